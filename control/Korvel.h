@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+
+#include <memory>
+#include <stdexcept>
+
+namespace kvl::database {
+class Connection;
+class Recordset;
+} // namespace kvl::database
+namespace kvl::serial {
+class SerialPort;
+}
+namespace kvl::label {
+class PrintingSurface;
+}
+
+namespace kvl {
+
+// Thrown by GetLabel toward the host when a column of the found model record holds no value.
+// The control stays usable; the database objects stay open until the next ADOconn.
+class NullFieldError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The label-printing control. A host places one on a window, puts SetPath, and calls
+// GetLabel for every finished module. Every fault is reported as a code through OnErrNumber;
+// connect with Qt::DirectConnection (the default for same-thread objects) so that a slot's
+// assignment to the argument reaches the control.
+class Korvel : public QWidget {
+    Q_OBJECT
+public:
+    explicit Korvel(QWidget* parent = nullptr);
+    ~Korvel() override;
+
+    // The control's database connection and recordset, shared with the host.
+    std::shared_ptr<database::Connection> adoDs();
+    void setAdoDs(std::shared_ptr<database::Connection> connection);
+    std::shared_ptr<database::Recordset> adoRS();
+    void setAdoRS(std::shared_ptr<database::Recordset> recordset);
+
+    // Opens the database file Path and runs SQL into adoRS; "16" on failure.
+    void ADOconn(QVariant& Path, QString& SQL);
+
+    // Looks the model up and prints one label: "OK", "NG", or "" when the database could not
+    // be opened or queried. Throws NullFieldError for a record with a null column.
+    QString GetLabel(QString& Model, QString& ScanData, qint16& PrnQTY, QString& GlassID,
+                     QString& Total_Weight);
+
+    // The settings folder; "" means the folder of the loaded library. The first put opens the
+    // scanner line from section "Scanner" of info.ini ("13" on failure).
+    void setSetPath(const QString& folder);
+    QString SetPath() const;
+
+    // Shows the model-maintenance window modally; afterwards SelectModel holds the choice.
+    void SetModel();
+    QString SelectModel() const;
+    void setSelectModel(const QString& model);
+
+    // Raises OnErrNumber with Num and, while the maintenance window is open, shows the
+    // message for "11", "15" and "17".
+    void ErrEvent(QString& Num);
+
+    // Where labels go: the system's default printer unless the host sets another surface
+    // (a PDF or PNG file for previews).
+    void setPrintingSurface(std::unique_ptr<label::PrintingSurface> surface);
+
+    serial::SerialPort& Scanner_Comm();
+    serial::SerialPort& Printer_Comm();
+    bool ModelWindowOpen() const;
+
+signals:
+    void OnScanData(QString& Scan_Data);
+    void OnErrNumber(QString& Number);
+
+private:
+    struct Members;
+    std::unique_ptr<Members> m;
+};
+
+} // namespace kvl

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+namespace kvl::label {
+
+// What the label job needs of the control that runs it.
+class LabelHost {
+public:
+    virtual ~LabelHost() = default;
+
+    // One value of the control's info.ini, read from the file at this moment; "" when the
+    // file, section or key is missing.
+    virtual QString iniValue(const QString& section, const QString& key) = 0;
+    // Full path of the control's info.ini and of its folder (pictures are relative to it).
+    virtual QString iniPath() const = 0;
+    virtual QString folder() const = 0;
+    // The printer status check: the condition list, or "" when the printer may print (also
+    // when the check itself failed and reported its own code).
+    virtual QString checkPrinter() = 0;
+    // Stores the code in the control's error code and raises OnErrNumber with it.
+    virtual void raiseError(const QString& code) = 0;
+};
+
+} // namespace kvl::label

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace kvl::maintenance {
+
+// What the maintenance window needs of the control that opened it.
+class ModelOwner {
+public:
+    virtual ~ModelOwner() = default;
+    // The control's folder; read anew before every statement.
+    virtual QString SetPath() const = 0;
+    // Raises OnErrNumber and, while the window is open, shows the operator's message.
+    virtual void ErrEvent(QString& num) = 0;
+    virtual void setSelectModel(const QString& model) = 0;
+};
+
+} // namespace kvl::maintenance

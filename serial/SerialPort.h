@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <stdexcept>
+
+namespace kvl::serial {
+
+// Failure numbers of the port component. Only InvalidPort is told apart by its callers.
+enum class SerialFailure : int {
+    InvalidPort = 8002,   // no such device, or a port number outside 1..255
+    PortInUse = 8005,     // another process (or port object) holds the device
+    NotATty = 8010,       // the device exists but is not a serial line
+    BadSettings = 8015,   // a line-settings text the component cannot take
+    IoError = 8020,       // writing or reading failed
+    PortClosed = 8018,    // operation that needs an open line
+};
+
+class SerialError : public std::runtime_error {
+public:
+    SerialError(SerialFailure failure, const QString& what)
+        : std::runtime_error(what.toStdString()), m_failure(failure)
+    {
+    }
+    SerialFailure failure() const { return m_failure; }
+    int number() const { return static_cast<int>(m_failure); }
+
+private:
+    SerialFailure m_failure;
+};
+
+// Maps a port number (COMn) to a device path. The control reads key "COMn" of section
+// "PortMap" of info.ini; without it, COMn is /dev/ttyS(n-1).
+using PortResolver = std::function<QString(int portNumber)>;
+
+// The serial-port component as the control drives it. Setters that fail throw SerialError.
+class SerialPort : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~SerialPort() override = default;
+
+    virtual bool PortOpen() const = 0;
+    virtual void setPortOpen(bool open) = 0;
+    virtual void setCommPort(qint16 port) = 0;
+    virtual qint16 CommPort() const = 0;
+    // "baud,parity,databits,stopbits" such as "9600,N,8,1"; checked when set.
+    virtual void setSettings(const QString& settings) = 0;
+    virtual QString Settings() const = 0;
+    virtual void setRTSEnable(bool on) = 0;
+    virtual void setRThreshold(int count) = 0;
+    virtual void setSThreshold(int count) = 0;
+    // Only 0 is meaningful: discards what is waiting in the receive buffer.
+    virtual void setInBufferCount(int count) = 0;
+    virtual int InBufferCount() const = 0;
+    virtual void setOutput(const QString& text) = 0;
+    // Waiting characters in arrival order, removed from the buffer; empty when none. Never
+    // blocks.
+    virtual QString Input() = 0;
+    // Waits at most msecs for data to arrive; true when some is waiting.
+    virtual bool waitForInput(int msecs) = 0;
+
+signals:
+    // Something happened on the line (data arrived, or the device went away).
+    void OnComm();
+};
+
+} // namespace kvl::serial

@@ -1,0 +1,41 @@
+#include "TestFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+namespace kvl::test {
+
+TestFolder::TestFolder()
+{
+    if (!m_dir.isValid())
+        qFatal("cannot create a temporary folder");
+}
+
+void TestFolder::write(const QString& name, const QByteArray& bytes) const
+{
+    QFile f(file(name));
+    QDir().mkpath(QFileInfo(f).absolutePath());
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(f.fileName()));
+}
+
+void TestFolder::copyExample(const QString& relative, const QString& as) const
+{
+    QFile src(examplesDir() + QLatin1Char('/') + relative);
+    if (!src.open(QIODevice::ReadOnly))
+        qFatal("missing example file %s", qPrintable(src.fileName()));
+    write(as.isEmpty() ? QFileInfo(relative).fileName() : as, src.readAll());
+}
+
+QString examplesDir()
+{
+    return qEnvironmentVariable("KVL_EXAMPLES");
+}
+
+QString binDir()
+{
+    return qEnvironmentVariable("KVL_BIN");
+}
+
+} // namespace kvl::test

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace kvl::test {
+
+// A fresh line folder in a temporary directory, removed with the object.
+class TestFolder {
+public:
+    TestFolder();
+    QString path() const { return m_dir.path(); }
+    QString file(const QString& name) const { return m_dir.filePath(name); }
+    // Writes bytes as they are (no newline translation, no encoding).
+    void write(const QString& name, const QByteArray& bytes) const;
+    // Copies a file of the examples folder (relative path) into this folder.
+    void copyExample(const QString& relative, const QString& as = QString()) const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Folder of the bundled examples, and of the built programs.
+QString examplesDir();
+QString binDir();
+
+} // namespace kvl::test

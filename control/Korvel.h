@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ModelOwner.h"
+
 #include <QString>
 #include <QVariant>
 #include <QWidget>
@@ -31,7 +33,7 @@ public:
 // GetLabel for every finished module. Every fault is reported as a code through OnErrNumber;
 // connect with Qt::DirectConnection (the default for same-thread objects) so that a slot's
 // assignment to the argument reaches the control.
-class Korvel : public QWidget {
+class Korvel : public QWidget, public maintenance::ModelOwner {
     Q_OBJECT
 public:
     explicit Korvel(QWidget* parent = nullptr);
@@ -54,20 +56,24 @@ public:
     // The settings folder; "" means the folder of the loaded library. The first put opens the
     // scanner line from section "Scanner" of info.ini ("13" on failure).
     void setSetPath(const QString& folder);
-    QString SetPath() const;
+    QString SetPath() const override;
 
     // Shows the model-maintenance window modally; afterwards SelectModel holds the choice.
     void SetModel();
     QString SelectModel() const;
-    void setSelectModel(const QString& model);
+    void setSelectModel(const QString& model) override;
 
     // Raises OnErrNumber with Num and, while the maintenance window is open, shows the
     // message for "11", "15" and "17".
-    void ErrEvent(QString& Num);
+    void ErrEvent(QString& Num) override;
 
     // Where labels go: the system's default printer unless the host sets another surface
     // (a PDF or PNG file for previews).
     void setPrintingSurface(std::unique_ptr<label::PrintingSurface> surface);
+
+    // The printer status check that every label runs first: the condition list, or "" (also
+    // after a failure of the check itself, reported as "10" and "14"). For commissioning tools.
+    QString CheckPrinter();
 
     serial::SerialPort& Scanner_Comm();
     serial::SerialPort& Printer_Comm();
@@ -78,6 +84,13 @@ signals:
     void OnErrNumber(QString& Number);
 
 private:
+    class Host;
+    void raiseError(const QString& code);
+    QString iniValue(const QString& section, const QString& key) const;
+    void adoConnect(const QString& path, const QString& sql, const QVariantList& values);
+    void onScannerComm();
+    label::PrintingSurface& surface();
+
     struct Members;
     std::unique_ptr<Members> m;
 };

@@ -1,0 +1,36 @@
+# The shared library that hosts link: every subsystem library, whole, behind the Korvel control.
+add_library(kvllabel SHARED ${PROJECT_SOURCE_DIR}/cmake/kvllabel.cpp)
+add_library(KvlLabel::kvllabel ALIAS kvllabel)
+set_target_properties(kvllabel PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+target_link_libraries(kvllabel
+  PRIVATE
+    "$<LINK_LIBRARY:WHOLE_ARCHIVE,kvl_control,kvl_serial,kvl_database,kvl_label,kvl_maintenance>"
+  PUBLIC
+    Qt6::Widgets Qt6::Sql Qt6::SerialPort Qt6::PrintSupport)
+set(KVL_PUBLIC_HEADER_DIRS control serial database label maintenance)
+foreach(dir IN LISTS KVL_PUBLIC_HEADER_DIRS)
+  target_include_directories(kvllabel PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/${dir}>)
+endforeach()
+target_include_directories(kvllabel PUBLIC $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/kvllabel>)
+
+install(TARGETS kvllabel EXPORT KvlLabelTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kvllabel)
+install(FILES
+    control/Korvel.h control/ComIdentity.h control/IniFile.h
+    maintenance/ModelOwner.h
+    database/Connection.h database/Recordset.h
+    serial/SerialPort.h
+    label/PrintingSurface.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kvllabel)
+install(EXPORT KvlLabelTargets NAMESPACE KvlLabel:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/KvlLabel)
+
+include(CMakePackageConfigHelpers)
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/KvlLabelConfig.cmake.in
+  ${CMAKE_CURRENT_BINARY_DIR}/KvlLabelConfig.cmake
+  INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/KvlLabel)
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/KvlLabelConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/KvlLabelConfig.cmake
+  ${CMAKE_CURRENT_BINARY_DIR}/KvlLabelConfigVersion.cmake
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/KvlLabel)

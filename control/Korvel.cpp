@@ -1,0 +1,288 @@
+#include "Korvel.h"
+
+#include "ErrorMessages.h"
+#include "IniFile.h"
+#include "ProgramFolder.h"
+
+#include "Connection.h"
+#include "LabelHost.h"
+#include "Model_Manage.h"
+#include "PrintJob.h"
+#include "PrinterCheck.h"
+#include "QtSerialPort.h"
+#include "QtSurface.h"
+#include "Recordset.h"
+#include "ScannerInput.h"
+#include "ScannerLine.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace kvl {
+
+using namespace control;
+
+// What the label job sees of the control.
+class Korvel::Host : public label::LabelHost {
+public:
+    explicit Host(Korvel& control) : m_control(control) {}
+    QString iniValue(const QString& section, const QString& key) override
+    {
+        return m_control.iniValue(section, key);
+    }
+    QString iniPath() const override { return m_control.SetPath() + QStringLiteral("/info.ini"); }
+    QString folder() const override { return m_control.SetPath(); }
+    QString checkPrinter() override { return m_control.CheckPrinter(); }
+    void raiseError(const QString& code) override { m_control.raiseError(code); }
+
+private:
+    Korvel& m_control;
+};
+
+struct Korvel::Members {
+    std::shared_ptr<database::Connection> adoDs;
+    std::shared_ptr<database::Recordset> adoRS;
+    QString selectModel;
+    QString scanBuffer;
+    QString errCode;
+    QString folder;
+    bool modelWindowOpen = false;
+    std::unique_ptr<serial::SerialPort> scanner;
+    std::unique_ptr<serial::SerialPort> printer;
+    std::unique_ptr<label::PrintingSurface> surface;
+};
+
+Korvel::Korvel(QWidget* parent) : QWidget(parent), m(std::make_unique<Members>())
+{
+    // COMn is the device named in section PortMap of info.ini, else /dev/ttyS(n-1); read at
+    // every opening so that the map follows the folder of that moment.
+    const serial::PortResolver resolve = [this](int n) {
+        const QString mapped = iniValue(QStringLiteral("PortMap"), QStringLiteral("COM%1").arg(n));
+        return mapped.isEmpty() ? QStringLiteral("/dev/ttyS%1").arg(n - 1) : mapped;
+    };
+    m->scanner = std::make_unique<serial::QtSerialPort>(resolve);
+    m->printer = std::make_unique<serial::QtSerialPort>(resolve);
+    connect(m->scanner.get(), &serial::SerialPort::OnComm, this, &Korvel::onScannerComm);
+}
+
+Korvel::~Korvel()
+{
+    if (m->scanner->PortOpen())
+        m->scanner->setPortOpen(false);
+    if (m->adoDs && m->adoDs->State() == database::adStateOpen)
+        m->adoDs->Close();
+    if (m->adoRS && m->adoRS->State() == database::adStateOpen)
+        m->adoRS->Close();
+}
+
+std::shared_ptr<database::Connection> Korvel::adoDs()
+{
+    return m->adoDs;
+}
+
+void Korvel::setAdoDs(std::shared_ptr<database::Connection> connection)
+{
+    m->adoDs = std::move(connection);
+}
+
+std::shared_ptr<database::Recordset> Korvel::adoRS()
+{
+    return m->adoRS;
+}
+
+void Korvel::setAdoRS(std::shared_ptr<database::Recordset> recordset)
+{
+    m->adoRS = std::move(recordset);
+}
+
+void Korvel::raiseError(const QString& code)
+{
+    m->errCode = code;
+    emit OnErrNumber(m->errCode);
+}
+
+QString Korvel::iniValue(const QString& section, const QString& key) const
+{
+    return GetIniValue(section, key, m->folder + QStringLiteral("/info.ini"));
+}
+
+void Korvel::adoConnect(const QString& path, const QString& sql, const QVariantList& values)
+{
+    if (!m->adoDs)
+        m->adoDs = std::make_shared<database::Connection>();
+    if (!m->adoRS)
+        m->adoRS = std::make_shared<database::Recordset>();
+    try {
+        database::openModelQuery(*m->adoDs, *m->adoRS, path, sql, values);
+    } catch (const std::exception&) {
+        raiseError(code::Database);
+    }
+}
+
+void Korvel::ADOconn(QVariant& Path, QString& SQL)
+{
+    adoConnect(Path.toString(), SQL, {});
+}
+
+QString Korvel::GetLabel(QString& Model, QString& ScanData, qint16& PrnQTY, QString& GlassID,
+                         QString& Total_Weight)
+{
+    m->errCode.clear();
+    const QString dbPath = m->folder + QStringLiteral("/Korvel_DB.mdb");
+    if (!QFileInfo::exists(dbPath)) {
+        raiseError(code::DatabaseMissing);
+        return QStringLiteral("NG");
+    }
+
+    // The model reaches the database only as a bound value.
+    adoConnect(dbPath, QStringLiteral("select * from Master where Model = ?"), {Model});
+
+    QString result;
+    database::Recordset& rs = *m->adoRS;
+    if (rs.State() == database::adStateOpen) {
+        if (rs.RecordCount() != 0) {
+            QStringList modelFields;
+            const int n = rs.FieldCount();
+            for (int i = 0; i < n; ++i) {
+                const QVariant value = rs.Value(i);
+                if (value.isNull())
+                    throw NullFieldError("column " + rs.FieldName(i).toStdString() +
+                                         " of model " + Model.toStdString() + " holds no value");
+                modelFields << value.toString();
+            }
+            Host host(*this);
+            label::PrintLabel(host, surface(), modelFields, ScanData, PrnQTY, GlassID,
+                              Total_Weight);
+            if (m->errCode.isEmpty()) {
+                result = QStringLiteral("OK");
+            } else {
+                result = QStringLiteral("NG");
+                emit OnErrNumber(m->errCode);
+            }
+        } else {
+            raiseError(code::Database);
+            result = QStringLiteral("NG");
+        }
+    }
+    if (m->adoDs->State() == database::adStateOpen)
+        m->adoDs->Close();
+    if (rs.State() == database::adStateOpen)
+        rs.Close();
+    return result;
+}
+
+void Korvel::setSetPath(const QString& folder)
+{
+    m->folder = folder.isEmpty() ? programFolder() : folder;
+    try {
+        // An open line keeps the settings of its first opening.
+        if (m->scanner->PortOpen())
+            return;
+        serial::openScannerLine(*m->scanner, [this](const QString& key) {
+            return iniValue(QStringLiteral("Scanner"), key);
+        });
+    } catch (const std::exception&) {
+        raiseError(code::ScannerLine);
+    }
+}
+
+QString Korvel::SetPath() const
+{
+    return m->folder;
+}
+
+void Korvel::onScannerComm()
+{
+    QString text;
+    try {
+        text = serial::collectScan(*m->scanner);
+    } catch (const std::exception&) {
+        // The line failed under the read (device gone); the port component has closed it, so
+        // the next SetPath put opens it again.
+        return;
+    }
+    if (text.isEmpty())
+        return;
+    if (text.size() > 2)
+        m->scanBuffer = text;
+    emit OnScanData(m->scanBuffer);
+    m->scanBuffer.clear();
+}
+
+QString Korvel::CheckPrinter()
+{
+    m->errCode.clear();
+    try {
+        m->errCode = serial::runPrinterCheck(*m->printer, [this](const QString& key) {
+            return iniValue(QStringLiteral("PRINTER"), key);
+        });
+        return m->errCode;
+    } catch (const serial::SerialError& e) {
+        raiseError(code::CheckFailed);
+        if (e.failure() == serial::SerialFailure::InvalidPort)
+            raiseError(code::InvalidPrinterPort);
+    } catch (const std::exception&) {
+        raiseError(code::CheckFailed);
+    }
+    return QString();
+}
+
+void Korvel::SetModel()
+{
+    m->modelWindowOpen = true;
+    maintenance::Model_Manage::showModal(*this);
+    m->modelWindowOpen = false;
+}
+
+QString Korvel::SelectModel() const
+{
+    return m->selectModel;
+}
+
+void Korvel::setSelectModel(const QString& model)
+{
+    m->selectModel = model;
+}
+
+void Korvel::ErrEvent(QString& Num)
+{
+    emit OnErrNumber(Num);
+    if (!m->modelWindowOpen)
+        return;
+    const QString message = operatorMessage(Num, SetPath());
+    if (message.isEmpty())
+        return;
+    QMessageBox box(QMessageBox::Critical, QString(), message, QMessageBox::Ok,
+                    QApplication::activeModalWidget());
+    box.exec();
+}
+
+void Korvel::setPrintingSurface(std::unique_ptr<label::PrintingSurface> surface)
+{
+    m->surface = std::move(surface);
+}
+
+label::PrintingSurface& Korvel::surface()
+{
+    if (!m->surface)
+        m->surface = label::QtSurface::forDefaultPrinter();
+    return *m->surface;
+}
+
+serial::SerialPort& Korvel::Scanner_Comm()
+{
+    return *m->scanner;
+}
+
+serial::SerialPort& Korvel::Printer_Comm()
+{
+    return *m->printer;
+}
+
+bool Korvel::ModelWindowOpen() const
+{
+    return m->modelWindowOpen;
+}
+
+} // namespace kvl

@@ -1,0 +1,239 @@
+#include "Commands.h"
+
+#include "IniFile.h"
+#include "Korvel.h"
+#include "ModelFile.h"
+#include "QtSurface.h"
+
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <optional>
+
+namespace kvl::tools {
+namespace {
+
+QTextStream& out()
+{
+    static QTextStream s(stdout);
+    return s;
+}
+
+QTextStream& err()
+{
+    static QTextStream s(stderr);
+    return s;
+}
+
+int usage()
+{
+    err() << "usage:\n"
+             "  kvllabel print FOLDER MODEL [--serial S] [--qty N] [--glass \"A;B;\"] "
+             "[--weight W] [--output FILE.pdf|FILE.png]\n"
+             "  kvllabel status FOLDER\n"
+             "  kvllabel models FOLDER\n"
+             "  kvllabel ini FILE SECTION KEY\n"
+             "  kvllabel db init FOLDER\n"
+             "  kvllabel db import FOLDER FILE.csv\n"
+             "  kvllabel db list FOLDER\n";
+    err().flush();
+    return 2;
+}
+
+// Options of the form --name value after the positional arguments.
+std::optional<QHash<QString, QString>> options(const QStringList& args, int from,
+                                               const QStringList& known)
+{
+    QHash<QString, QString> result;
+    for (int i = from; i < args.size(); i += 2) {
+        const QString name = args[i];
+        if (!name.startsWith(QLatin1String("--")) || !known.contains(name.mid(2)) ||
+            i + 1 >= args.size()) {
+            err() << "kvllabel: unknown or incomplete option " << name << "\n";
+            return std::nullopt;
+        }
+        result.insert(name.mid(2), args[i + 1]);
+    }
+    return result;
+}
+
+int printLabel(const QStringList& args)
+{
+    if (args.size() < 3)
+        return usage();
+    const auto opts =
+        options(args, 3, {QStringLiteral("serial"), QStringLiteral("qty"), QStringLiteral("glass"),
+                          QStringLiteral("weight"), QStringLiteral("output")});
+    if (!opts)
+        return usage();
+
+    QString model = args[2];
+    QString serial = opts->value(QStringLiteral("serial"));
+    QString glass = opts->value(QStringLiteral("glass"));
+    QString weight = opts->value(QStringLiteral("weight"));
+    bool ok = true;
+    qint16 qty = 1;
+    if (opts->contains(QStringLiteral("qty")))
+        qty = opts->value(QStringLiteral("qty")).toShort(&ok);
+    if (!ok) {
+        err() << "kvllabel: --qty needs a whole number from -32768 to 32767\n";
+        return 2;
+    }
+
+    Korvel control;
+    QStringList codes;
+    QObject::connect(&control, &Korvel::OnErrNumber, [&codes](QString& code) { codes << code; });
+    control.setSetPath(args[1]);
+    if (!codes.isEmpty()) {
+        // The scanner line does not matter for printing one label; say it and go on.
+        err() << "kvllabel: scanner line not opened (code " << codes.join(QLatin1Char(','))
+              << ")\n";
+        err().flush();
+        codes.clear();
+    }
+
+    const QString output = opts->value(QStringLiteral("output"));
+    if (!output.isEmpty()) {
+        const QString suffix = QFileInfo(output).suffix().toLower();
+        if (suffix == QLatin1String("pdf"))
+            control.setPrintingSurface(label::QtSurface::forPdf(output));
+        else if (suffix == QLatin1String("png"))
+            control.setPrintingSurface(label::QtSurface::forPng(output));
+        else {
+            err() << "kvllabel: --output must name a .pdf or .png file\n";
+            return 2;
+        }
+    }
+
+    QString answer;
+    try {
+        answer = control.GetLabel(model, serial, qty, glass, weight);
+    } catch (const std::exception& e) {
+        out() << "\n";
+        for (const QString& code : codes)
+            out() << code << "\n";
+        out().flush();
+        err() << "kvllabel: " << e.what() << "\n";
+        return 1;
+    }
+    out() << answer << "\n";
+    for (const QString& code : codes)
+        out() << code << "\n";
+    return answer == QLatin1String("OK") ? 0 : 1;
+}
+
+QString conditionText(const QString& number)
+{
+    static const QHash<QString, QString> words = {
+        {QStringLiteral("1"), QStringLiteral("baud rate differs from BAUD of [PRINTER]")},
+        {QStringLiteral("2"), QStringLiteral("parity differs from PARITY of [PRINTER]")},
+        {QStringLiteral("3"), QStringLiteral("data bits differ from DATABITS of [PRINTER]")},
+        {QStringLiteral("5"), QStringLiteral("paper out")},
+        {QStringLiteral("6"), QStringLiteral("printer paused")},
+        {QStringLiteral("7"), QStringLiteral("receive buffer full")},
+        {QStringLiteral("8"), QStringLiteral("print head open")},
+        {QStringLiteral("9"), QStringLiteral("ribbon out")},
+        {QStringLiteral("10"), QStringLiteral("status check failed (printer line)")},
+        {QStringLiteral("14"), QStringLiteral("status check failed: no such printer port")},
+    };
+    return words.value(number, QStringLiteral("unknown condition ") + number);
+}
+
+int printerStatus(const QStringList& args)
+{
+    if (args.size() != 2)
+        return usage();
+    Korvel control;
+    QString lastRaised;
+    bool collecting = false;
+    QObject::connect(&control, &Korvel::OnErrNumber, [&](QString& code) {
+        if (collecting)
+            lastRaised = code;
+    });
+    control.setSetPath(args[1]);
+    if (!QFileInfo::exists(args[1] + QStringLiteral("/info.ini"))) {
+        err() << "kvllabel: no info.ini in " << args[1] << "\n";
+        return 2;
+    }
+    collecting = true;
+    const QString list = control.CheckPrinter();
+    const QString errCode = list.isEmpty() ? lastRaised : list;
+    out() << errCode << "\n";
+    if (errCode.isEmpty()) {
+        out() << "printer fit to print (or status check switched off)\n";
+        return 0;
+    }
+    for (const QString& number : errCode.split(QLatin1Char(',')))
+        out() << conditionText(number) << "\n";
+    return 1;
+}
+
+int iniValue(const QStringList& args)
+{
+    if (args.size() != 4)
+        return usage();
+    out() << control::GetIniValue(args[2], args[3], args[1]) << "\n";
+    return 0;
+}
+
+int models(const QStringList& args)
+{
+    if (args.size() != 2)
+        return usage();
+    Korvel control;
+    control.setSetPath(args[1]);
+    control.SetModel();
+    out() << control.SelectModel() << "\n";
+    return 0;
+}
+
+int database(const QStringList& args)
+{
+    if (args.size() < 3)
+        return usage();
+    const QString& verb = args[1];
+    const QString& folder = args[2];
+    try {
+        if (verb == QLatin1String("init") && args.size() == 3) {
+            database::createModelDatabase(folder);
+            out() << "created " << folder << "/Korvel_DB.mdb\n";
+            return 0;
+        }
+        if (verb == QLatin1String("import") && args.size() == 4) {
+            const int added = database::importModels(folder, args[3]);
+            out() << "imported " << added << " models\n";
+            return 0;
+        }
+        if (verb == QLatin1String("list") && args.size() == 3) {
+            for (const QStringList& row : database::listModels(folder))
+                out() << row.join(QLatin1Char('\t')) << "\n";
+            return 0;
+        }
+    } catch (const std::exception& e) {
+        err() << "kvllabel: " << e.what() << "\n";
+        return 1;
+    }
+    return usage();
+}
+
+} // namespace
+
+int runCommand(const QStringList& args)
+{
+    if (args.isEmpty())
+        return usage();
+    const QString& command = args[0];
+    if (command == QLatin1String("print"))
+        return printLabel(args);
+    if (command == QLatin1String("status"))
+        return printerStatus(args);
+    if (command == QLatin1String("ini"))
+        return iniValue(args);
+    if (command == QLatin1String("models"))
+        return models(args);
+    if (command == QLatin1String("db"))
+        return database(args);
+    return usage();
+}
+
+} // namespace kvl::tools

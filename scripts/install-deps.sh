@@ -1,0 +1,14 @@
+#!/bin/sh
+# Installs what KvlLabel needs to build, test and run on Debian 12 (as root or through sudo).
+set -eu
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO=sudo
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends \
+  build-essential cmake ninja-build pkg-config git ca-certificates \
+  qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libgl-dev \
+  libzint-dev libcups2-dev libbenchmark-dev \
+  fonts-nanum zbar-tools poppler-utils sqlite3 \
+  cups cups-client printer-driver-cups-pdf \
+  >/dev/null

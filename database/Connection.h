@@ -5,9 +5,11 @@
 
 #include <stdexcept>
 
-namespace kvl::database {
+namespace kvl::database
+{
 
-class DatabaseError : public std::runtime_error {
+class DatabaseError : public std::runtime_error
+{
 public:
     explicit DatabaseError(const QString& what) : std::runtime_error(what.toStdString()) {}
 };
@@ -23,7 +25,8 @@ QString dataSourceOf(const QString& connectionString);
 // A connection to the model database file. Opening never creates a missing file; a file that
 // is not a database, or that stays locked beyond a short busy wait, fails to open.
 // Failures throw DatabaseError.
-class Connection {
+class Connection
+{
 public:
     Connection();
     ~Connection();

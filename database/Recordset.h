@@ -9,14 +9,16 @@
 
 #include <vector>
 
-namespace kvl::database {
+namespace kvl::database
+{
 
 enum CursorType : int { adOpenStatic = 3 };
 enum LockType : int { adLockOptimistic = 3 };
 
 // A static recordset: all rows are read when it opens, so RecordCount is exact.
 // Failures throw DatabaseError.
-class Recordset {
+class Recordset
+{
 public:
     int State() const;
     void Close();
@@ -55,7 +57,8 @@ private:
 };
 
 // Error thrown by the members of a closed recordset.
-class ClosedObjectError : public DatabaseError {
+class ClosedObjectError : public DatabaseError
+{
 public:
     ClosedObjectError()
         : DatabaseError(QStringLiteral("Operation is not allowed when the object is closed."))

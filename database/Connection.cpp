@@ -1,0 +1,171 @@
+#include "Connection.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+
+#include <atomic>
+
+namespace kvl::database
+{
+
+namespace
+{
+
+const QString providerPrefix = QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;");
+const QString dataSourceKey = QStringLiteral("Data Source");
+
+// A writer of the maintenance window or another station holds its lock for milliseconds;
+// one second covers that while keeping the host's user-interface thread from freezing for
+// the driver's default of five seconds when a file stays locked.
+constexpr int busyTimeoutMs = 1000;
+
+QString nextConnectionName()
+{
+    static std::atomic<quint64> counter{0};
+    return QStringLiteral("kvl.database.%1").arg(++counter);
+}
+
+// SQLite reads '?' and '#' as the start of the query and fragment and decodes %HH, so the
+// path is percent-encoded; "file://" with an empty authority keeps a path beginning with
+// "//" from being read as a host name.
+QString sqliteUri(const QString& path, bool readOnly)
+{
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QByteArray encoded = QUrl::toPercentEncoding(absolute, "/");
+    return QStringLiteral("file://") + QString::fromLatin1(encoded) +
+           (readOnly ? QStringLiteral("?mode=ro") : QStringLiteral("?mode=rw"));
+}
+
+} // namespace
+
+QString connectionStringFor(const QString& path)
+{
+    return providerPrefix + dataSourceKey + QStringLiteral(" =") + path;
+}
+
+QString dataSourceOf(const QString& connectionString)
+{
+    const QStringList parts = connectionString.split(QLatin1Char(';'));
+    for (const QString& part : parts) {
+        const qsizetype equals = part.indexOf(QLatin1Char('='));
+        if (equals < 0)
+            continue;
+        if (part.left(equals).trimmed().compare(dataSourceKey, Qt::CaseInsensitive) != 0)
+            continue;
+        QStringView value = QStringView(part).mid(equals + 1);
+        while (!value.isEmpty() && value.front() == QLatin1Char(' '))
+            value = value.mid(1);
+        return value.toString();
+    }
+    return QString();
+}
+
+Connection::Connection() : m_name(nextConnectionName()) {}
+
+Connection::~Connection()
+{
+    Close();
+    if (QSqlDatabase::contains(m_name))
+        QSqlDatabase::removeDatabase(m_name);
+}
+
+int Connection::State() const
+{
+    return m_open ? adStateOpen : adStateClosed;
+}
+
+void Connection::Close()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    QSqlDatabase db = QSqlDatabase::database(m_name, false);
+    db.close();
+}
+
+void Connection::setConnectionString(const QString& text)
+{
+    if (m_open)
+        throw DatabaseError(QStringLiteral("The connection string cannot be changed while the "
+                                           "connection is open."));
+    m_connectionString = text;
+}
+
+QString Connection::ConnectionString() const
+{
+    return m_connectionString;
+}
+
+void Connection::setMode(int mode)
+{
+    if (m_open)
+        throw DatabaseError(
+            QStringLiteral("The mode cannot be changed while the connection is open."));
+    m_mode = mode;
+}
+
+int Connection::Mode() const
+{
+    return m_mode;
+}
+
+void Connection::Open(const QString& connectionString, const QString& user, const QString& password,
+                      int options)
+{
+    // The file carries no accounts; user, password and options are accepted as hosts pass them.
+    Q_UNUSED(user);
+    Q_UNUSED(password);
+    Q_UNUSED(options);
+    if (m_open)
+        throw DatabaseError(QStringLiteral("The connection is already open."));
+    if (!connectionString.isEmpty())
+        m_connectionString = connectionString;
+
+    const QString path = dataSourceOf(m_connectionString);
+    if (path.isEmpty())
+        throw DatabaseError(QStringLiteral("The connection string names no database file."));
+    if (!QFileInfo(path).isFile())
+        throw DatabaseError(QStringLiteral("Database file not found: %1").arg(path));
+
+    const bool readOnly = m_mode == adModeRead;
+    QString failure;
+    {
+        QSqlDatabase db = QSqlDatabase::contains(m_name)
+                              ? QSqlDatabase::database(m_name, false)
+                              : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        if (!db.isValid())
+            throw DatabaseError(QStringLiteral("The SQLite database driver is not available."));
+        db.setConnectOptions(
+            QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1%2")
+                .arg(busyTimeoutMs)
+                .arg(readOnly ? QStringLiteral(";QSQLITE_OPEN_READONLY") : QString()));
+        db.setDatabaseName(sqliteUri(path, readOnly));
+        if (!db.open()) {
+            failure = db.lastError().text();
+        } else {
+            // The engine reads the file only at the first statement: reading the schema here
+            // makes a damaged or locked file fail at Open, as a host expects.
+            QSqlQuery probe(db);
+            if (!probe.exec(QStringLiteral("select count(*) from sqlite_master")))
+                failure = probe.lastError().text();
+            probe.finish();
+        }
+        if (!failure.isEmpty())
+            db.close();
+    }
+    if (!failure.isEmpty())
+        throw DatabaseError(QStringLiteral("Cannot open database file %1: %2").arg(path, failure));
+    m_open = true;
+}
+
+QSqlDatabase Connection::database() const
+{
+    if (!QSqlDatabase::contains(m_name))
+        return QSqlDatabase();
+    return QSqlDatabase::database(m_name, false);
+}
+
+} // namespace kvl::database

@@ -1,0 +1,68 @@
+#include "ModelDbFixture.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+namespace kvl::test
+{
+
+namespace
+{
+
+template <typename Work> void withDatabase(const QString& path, Work work)
+{
+    const QString name = QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (!db.open())
+            qFatal("fixture cannot open %s", qPrintable(path));
+        work(db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+} // namespace
+
+void insertRows(const QString& path, const QList<QVariantList>& rows)
+{
+    withDatabase(path, [&](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        for (const QVariantList& row : rows) {
+            q.prepare(QStringLiteral("insert into Master values (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+            for (const QVariant& v : row)
+                q.addBindValue(v);
+            if (!q.exec())
+                qFatal("fixture insert failed: %s", qPrintable(q.lastError().text()));
+        }
+    });
+}
+
+QVariantList modelRow(const QString& model, const QString& maxPower)
+{
+    return {model,
+            maxPower,
+            QStringLiteral("41.2"),
+            QStringLiteral("10.92"),
+            QStringLiteral("49.5"),
+            QStringLiteral("11.58"),
+            QStringLiteral("1500"),
+            QStringLiteral("IEC 61215"),
+            QStringLiteral("24.5")};
+}
+
+int countRows(const QString& path)
+{
+    int count = -1;
+    withDatabase(path, [&](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        if (q.exec(QStringLiteral("select count(*) from Master")) && q.next())
+            count = q.value(0).toInt();
+    });
+    return count;
+}
+
+} // namespace kvl::test

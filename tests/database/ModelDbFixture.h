@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariantList>
+
+namespace kvl::test
+{
+
+// Writes rows straight into table Master of the file at path through a connection of its own,
+// bypassing the classes under test. A row holds nine values; an invalid QVariant stores null.
+void insertRows(const QString& path, const QList<QVariantList>& rows);
+
+// A row of nine texts: model, then the eight rated values derived from it.
+QVariantList modelRow(const QString& model, const QString& maxPower = QStringLiteral("450"));
+
+// Number of rows in Master, counted through a connection of its own.
+int countRows(const QString& path);
+
+} // namespace kvl::test

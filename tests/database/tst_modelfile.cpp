@@ -1,0 +1,265 @@
+#include "Connection.h"
+#include "ModelDbFixture.h"
+#include "ModelFile.h"
+#include "ModelFileError.h"
+#include "Recordset.h"
+#include "TestFolder.h"
+
+#include <QDir>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QtTest>
+
+using namespace kvl::database;
+using kvl::test::TestFolder;
+
+namespace
+{
+
+const QByteArray header =
+    "Model,MaxPower,VoltageAtPmax,CurrentAtPmax,OpenCircuitVoltage,OpenCircuitCurrent,"
+    "MaxSystemVoltage,TxtLine,Weight\n";
+
+QByteArray row(const QByteArray& model)
+{
+    return model + ",450,41.2,10.92,49.5,11.58,1500,IEC 61215,24.5\n";
+}
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                                  QDir::Name);
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class ModelFileTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void createsEmptyMasterTable();
+    void createRefusesExistingFile();
+    void createRefusesMissingFolder();
+    void importsExampleModels();
+    void importAcceptsOtherHeaderForms();
+    void importRefusesBadFiles_data();
+    void importRefusesBadFiles();
+    void importNeedsExistingDatabase();
+    void importRefusesUnreadableFile();
+};
+
+void ModelFileTest::createsEmptyMasterTable()
+{
+    TestFolder folder;
+    createModelDatabase(folder.path());
+    QCOMPARE(entries(folder.path()), QStringList{QStringLiteral("Korvel_DB.mdb")});
+    const QString path = modelDatabasePath(folder.path());
+    QVERIFY(QFileInfo(path).permissions().testFlag(QFile::ReadOther));
+
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "schema");
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("select name from sqlite_master")));
+        QStringList tables;
+        while (q.next())
+            tables << q.value(0).toString();
+        QCOMPARE(tables, QStringList{QStringLiteral("Master")});
+
+        QVERIFY(q.exec(QStringLiteral("select name, type from pragma_table_info('Master')")));
+        QStringList names;
+        while (q.next()) {
+            names << q.value(0).toString();
+            QCOMPARE(q.value(1).toString(), QStringLiteral("TEXT"));
+        }
+        QCOMPARE(names, masterColumns());
+
+        // Every column compares without regard to ASCII case.
+        for (const QString& column : masterColumns()) {
+            QVERIFY(q.exec(QStringLiteral("delete from Master")));
+            QVERIFY(
+                q.prepare(QStringLiteral("insert into Master (%1) values ('Abc')").arg(column)));
+            QVERIFY(q.exec());
+            QVERIFY(
+                q.exec(QStringLiteral("select count(*) from Master where %1 = 'aBC'").arg(column)));
+            QVERIFY(q.next());
+            QVERIFY2(q.value(0).toInt() == 1, qPrintable(column));
+        }
+        QVERIFY(q.exec(QStringLiteral("delete from Master")));
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("schema");
+    QCOMPARE(listModels(folder.path()), QList<QStringList>{});
+}
+
+void ModelFileTest::createRefusesExistingFile()
+{
+    TestFolder folder;
+    folder.write("Korvel_DB.mdb", "an installation's own file");
+    try {
+        createModelDatabase(folder.path());
+        QFAIL("overwrote the file");
+    } catch (const ModelFileError& e) {
+        QVERIFY2(QString::fromStdString(e.what()).contains("already exists"), e.what());
+    }
+    QCOMPARE(readAll(folder.file("Korvel_DB.mdb")), QByteArray("an installation's own file"));
+    QCOMPARE(entries(folder.path()), QStringList{QStringLiteral("Korvel_DB.mdb")});
+
+    TestFolder second;
+    createModelDatabase(second.path());
+    kvl::test::insertRows(modelDatabasePath(second.path()), {kvl::test::modelRow("KM-1")});
+    QVERIFY_THROWS_EXCEPTION(ModelFileError, createModelDatabase(second.path()));
+    QCOMPARE(listModels(second.path()).size(), 1);
+}
+
+void ModelFileTest::createRefusesMissingFolder()
+{
+    TestFolder folder;
+    QVERIFY_THROWS_EXCEPTION(ModelFileError, createModelDatabase(folder.file("absent")));
+    QVERIFY(entries(folder.path()).isEmpty());
+}
+
+void ModelFileTest::importsExampleModels()
+{
+    TestFolder folder;
+    createModelDatabase(folder.path());
+    const QString csv = kvl::test::examplesDir() + QStringLiteral("/models.csv");
+    QCOMPARE(importModels(folder.path(), csv), 6);
+
+    const QList<QStringList> models = listModels(folder.path());
+    QCOMPARE(models.size(), 6);
+    QCOMPARE(models.first(),
+             (QStringList{"KM-410M-108H", "410", "31.45", "13.04", "37.32", "13.90", "1500",
+                          "Mono PERC half-cell, IEC 61215 / IEC 61730", "21.5"}));
+    QCOMPARE(models.at(3).at(7), QStringLiteral("단결정 양면 태양전지 모듈"));
+    for (const QStringList& model : models) {
+        QCOMPARE(model.size(), 9);
+        QCOMPARE(model.at(6), QStringLiteral("1500"));
+    }
+
+    // The models are found as a label request looks them up.
+    Connection c;
+    Recordset rs;
+    openModelQuery(c, rs, modelDatabasePath(folder.path()),
+                   QStringLiteral("select * from Master where Model = ?"),
+                   {QStringLiteral("KM-480B-120H")});
+    QCOMPARE(rs.RecordCount(), 1);
+    QCOMPARE(rs.Value(8).toString(), QStringLiteral("27.5"));
+
+    // A second import of the same file adds nothing.
+    try {
+        importModels(folder.path(), csv);
+        QFAIL("imported the models twice");
+    } catch (const ModelFileError& e) {
+        QCOMPARE(e.line(), 2);
+        QVERIFY2(QString::fromStdString(e.what()).contains("already in the database"), e.what());
+    }
+    QCOMPARE(listModels(folder.path()).size(), 6);
+}
+
+void ModelFileTest::importAcceptsOtherHeaderForms()
+{
+    TestFolder folder;
+    createModelDatabase(folder.path());
+    folder.write("m.csv", "\xEF\xBB\xBF"
+                          "weight , model,MaxPower,VoltageAtPmax,CurrentAtPmax,OpenCircuitVoltage,"
+                          "OpenCircuitCurrent,MaxSystemVoltage,TxtLine\r\n"
+                          "28.6,KM-O'NEIL-550,550,41.9,13.13,49.9,14.00,1500,\"say \"\"hi\"\"\"\r\n"
+                          "\r\n"
+                          "22.0,\"' OR '1'='1\",430,32.3,13.32,38.9,14.02,1500,\r\n");
+    QCOMPARE(importModels(folder.path(), folder.file("m.csv")), 2);
+    QCOMPARE(listModels(folder.path()),
+             (QList<QStringList>{
+                 {"KM-O'NEIL-550", "550", "41.9", "13.13", "49.9", "14.00", "1500", "say \"hi\"",
+                  "28.6"},
+                 {"' OR '1'='1", "430", "32.3", "13.32", "38.9", "14.02", "1500", "", "22.0"}}));
+
+    folder.write("header-only.csv", header);
+    QCOMPARE(importModels(folder.path(), folder.file("header-only.csv")), 0);
+    QCOMPARE(kvl::test::countRows(modelDatabasePath(folder.path())), 2);
+}
+
+void ModelFileTest::importRefusesBadFiles_data()
+{
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("too few fields") << header + row("KM-A") + "KM-B,450,41.2\n"
+                                    << 3 << "3 fields, expected 9";
+    QTest::newRow("too many fields")
+        << header + row("KM-A") + row("KM-B").replace("\n", ",x\n") << 3 << "10 fields, expected 9";
+    QTest::newRow("bad quote") << header + row("\"KM-A\"x") << 2 << "closing quote";
+    QTest::newRow("quote not closed") << header + row("KM-A") + row("\"KM-B") << 3 << "not closed";
+    QTest::newRow("invalid UTF-8")
+        << header + row("KM-A") + row("KM-B") + row("KM-\xC3") << 4 << "UTF-8";
+    QTest::newRow("header misses a column")
+        << QByteArray("Model,MaxPower\n") + row("KM-A") << 1 << "2 fields, not 9";
+    QTest::newRow("header names an unknown column")
+        << QByteArray(header).replace("Weight", "Mass") + row("KM-A") << 1
+        << "\"Mass\" is not a column";
+    QTest::newRow("header names a column twice")
+        << QByteArray(header).replace("Weight", "model") + row("KM-A") << 1 << "named twice";
+    QTest::newRow("no header") << QByteArray() << 1 << "no header";
+    QTest::newRow("model already in the table")
+        << header + row("KM-A") + row("KM-EXISTING") << 3 << "already in the database";
+    QTest::newRow("model repeated in the file")
+        << header + row("KM-A") + row("KM-B") + row("KM-A") << 4 << "repeats line 2";
+    QTest::newRow("model repeated in another case")
+        << header + row("KM-A") + "\n" + row("km-a") << 4 << "repeats line 2";
+    QTest::newRow("blank model") << header + row("KM-A") + row("   ") << 3 << "model name is empty";
+}
+
+void ModelFileTest::importRefusesBadFiles()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(int, line);
+    QFETCH(QString, reason);
+    TestFolder folder;
+    createModelDatabase(folder.path());
+    kvl::test::insertRows(modelDatabasePath(folder.path()), {kvl::test::modelRow("KM-EXISTING")});
+    folder.write("bad.csv", csv);
+    const QByteArray before = readAll(modelDatabasePath(folder.path()));
+
+    try {
+        importModels(folder.path(), folder.file("bad.csv"));
+        QFAIL("imported a bad file");
+    } catch (const ModelFileError& e) {
+        const QString what = QString::fromStdString(e.what());
+        QCOMPARE(e.line(), line);
+        QVERIFY2(what.contains(QStringLiteral("line %1:").arg(line)), qPrintable(what));
+        QVERIFY2(what.contains(reason), qPrintable(what));
+        QVERIFY2(what.contains(QStringLiteral("bad.csv")), qPrintable(what));
+    }
+    QCOMPARE(listModels(folder.path()),
+             QList<QStringList>{QVariant(kvl::test::modelRow("KM-EXISTING")).toStringList()});
+    QCOMPARE(readAll(modelDatabasePath(folder.path())), before);
+    QCOMPARE(entries(folder.path()), (QStringList{"Korvel_DB.mdb", "bad.csv"}));
+}
+
+void ModelFileTest::importNeedsExistingDatabase()
+{
+    TestFolder folder;
+    folder.write("m.csv", header + row("KM-A"));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, importModels(folder.path(), folder.file("m.csv")));
+    QCOMPARE(entries(folder.path()), QStringList{QStringLiteral("m.csv")});
+}
+
+void ModelFileTest::importRefusesUnreadableFile()
+{
+    TestFolder folder;
+    createModelDatabase(folder.path());
+    QVERIFY_THROWS_EXCEPTION(ModelFileError,
+                             importModels(folder.path(), folder.file("absent.csv")));
+}
+
+QTEST_GUILESS_MAIN(ModelFileTest)
+#include "tst_modelfile.moc"

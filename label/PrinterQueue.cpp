@@ -1,0 +1,71 @@
+#include "PrinterQueue.h"
+
+#include "PrintingSurface.h"
+
+#include <cups/cups.h>
+
+namespace kvl::label
+{
+
+namespace
+{
+
+// The print system reports a rejecting or stopped queue only through these attributes.
+constexpr int PrinterStateStopped = 5;
+
+QString option(const cups_dest_t& dest, const char* name)
+{
+    return QString::fromUtf8(cupsGetOption(name, dest.num_options, dest.options));
+}
+
+} // namespace
+
+QueueState queueStateFromAttributes(const QString& name, const QString& acceptingJobs,
+                                    const QString& printerState, const QString& stateReasons)
+{
+    QueueState state;
+    state.name = name;
+    state.acceptingJobs = acceptingJobs.trimmed().compare(u"false", Qt::CaseInsensitive) != 0;
+    bool ok = false;
+    const int printerStateValue = printerState.trimmed().toInt(&ok);
+    state.stopped = ok && printerStateValue == PrinterStateStopped;
+    state.stateReasons = stateReasons.trimmed();
+    return state;
+}
+
+QString queueProblem(const QueueState& queue)
+{
+    if (!queue.acceptingJobs)
+        return QStringLiteral("print queue %1 is not accepting jobs").arg(queue.name);
+    if (queue.stopped)
+        return QStringLiteral("print queue %1 is stopped (%2)").arg(queue.name, queue.stateReasons);
+    return QString();
+}
+
+std::optional<QueueState> defaultQueue()
+{
+    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
+    if (!dest)
+        return std::nullopt;
+    QueueState state = queueStateFromAttributes(
+        QString::fromUtf8(dest->name), option(*dest, "printer-is-accepting-jobs"),
+        option(*dest, "printer-state"), option(*dest, "printer-state-reasons"));
+    cupsFreeDests(1, dest);
+    return state;
+}
+
+int submitPrintFile(const QString& queue, const QString& file, const QString& title, int copies)
+{
+    cups_option_t* options = nullptr;
+    int count = cupsAddOption("copies", QByteArray::number(copies).constData(), 0, &options);
+    const int job =
+        cupsPrintFile2(CUPS_HTTP_DEFAULT, queue.toUtf8().constData(),
+                       file.toLocal8Bit().constData(), title.toUtf8().constData(), count, options);
+    cupsFreeOptions(count, options);
+    if (job <= 0)
+        throw SurfaceError(QStringLiteral("print queue %1 refused the job: %2")
+                               .arg(queue, QString::fromUtf8(cupsLastErrorString())));
+    return job;
+}
+
+} // namespace kvl::label

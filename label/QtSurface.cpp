@@ -1,0 +1,402 @@
+#include "QtSurface.h"
+
+#include "Barcode.h"
+#include "Fonts.h"
+#include "PrinterQueue.h"
+
+#include <QColor>
+#include <QDir>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QImageReader>
+#include <QLocale>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPen>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <cmath>
+
+namespace kvl::label
+{
+
+namespace
+{
+
+constexpr double TwipsPerInch = 1440.0;
+constexpr double PointsPerInch = 72.0;
+constexpr double MinDpi = 50.0;
+constexpr double MaxDpi = 1200.0;
+
+double devicePixels(double twips, double dpi)
+{
+    return twips * dpi / TwipsPerInch;
+}
+
+QColor colourFromBgr(qint32 colour)
+{
+    if (colour < 0 || colour > 0xFFFFFF)
+        return Qt::black;
+    return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+}
+
+QPageLayout filePageLayout(QSizeF pageMm)
+{
+    return QPageLayout(QPageSize(pageMm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
+                       QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+}
+
+void requireFinite(float value, const char* what)
+{
+    if (!std::isfinite(value))
+        throw SurfaceError(QStringLiteral("%1 is not a finite number").arg(QLatin1String(what)));
+}
+
+} // namespace
+
+QString numberText(qint16 number)
+{
+    const int value = number;
+    return (value < 0 ? QStringLiteral("-") : QStringLiteral(" ")) +
+           QString::number(value < 0 ? -value : value) + QLatin1Char(' ');
+}
+
+double twipsFromText(const QString& text)
+{
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool ok = false;
+    const double value = c.toDouble(text.trimmed(), &ok);
+    if (!ok || !std::isfinite(value))
+        throw SurfaceError(QStringLiteral("\"%1\" is not a size in twips").arg(text));
+    return value;
+}
+
+QtSurface::QtSurface(Target target, const QString& path, double dpi, QSizeF pageMm)
+    : m_target(target), m_path(path), m_dpi(dpi), m_pageMm(pageMm)
+{
+    if (!(dpi >= MinDpi && dpi <= MaxDpi))
+        throw SurfaceError(
+            QStringLiteral("resolution %1 dpi is outside %2..%3").arg(dpi).arg(MinDpi).arg(MaxDpi));
+    if (target != Target::DefaultPrinter && path.isEmpty())
+        throw SurfaceError(QStringLiteral("no output file"));
+    if (!(pageMm.width() > 0 && pageMm.height() > 0 && pageMm.width() <= 1000 &&
+          pageMm.height() <= 1000))
+        throw SurfaceError(QStringLiteral("page size out of range"));
+    installFontSubstitutions();
+}
+
+QtSurface::~QtSurface() = default;
+
+std::unique_ptr<QtSurface> QtSurface::forDefaultPrinter()
+{
+    return std::make_unique<QtSurface>(Target::DefaultPrinter);
+}
+
+std::unique_ptr<QtSurface> QtSurface::forPdf(const QString& path, double dpi, QSizeF pageMm)
+{
+    return std::make_unique<QtSurface>(Target::Pdf, path, dpi, pageMm);
+}
+
+std::unique_ptr<QtSurface> QtSurface::forPng(const QString& path, double dpi, QSizeF pageMm)
+{
+    return std::make_unique<QtSurface>(Target::Png, path, dpi, pageMm);
+}
+
+void QtSurface::setCopies(qint16 copies)
+{
+    if (copies < 1)
+        throw SurfaceError(QStringLiteral("copy count %1 is below 1").arg(copies));
+    m_copies = copies;
+}
+
+void QtSurface::setPrintQuality(qint16 quality)
+{
+    m_printQuality = quality;
+}
+
+void QtSurface::setDrawWidth(qint16 pixels)
+{
+    if (pixels < 1)
+        throw SurfaceError(QStringLiteral("line width %1 is below 1").arg(pixels));
+    m_drawWidth = pixels;
+}
+
+void QtSurface::setFontName(const QString& name)
+{
+    m_fontName = name;
+}
+
+void QtSurface::setFontSize(float points)
+{
+    if (!std::isfinite(points) || points <= 0.0f)
+        throw SurfaceError(QStringLiteral("font size %1 is not above 0").arg(points));
+    m_fontSize = points;
+}
+
+void QtSurface::setFontBold(bool on)
+{
+    m_fontBold = on;
+}
+
+void QtSurface::setFontItalic(bool on)
+{
+    m_fontItalic = on;
+}
+
+void QtSurface::setFontStrikethru(bool on)
+{
+    m_fontStrikethru = on;
+}
+
+void QtSurface::setFontUnderline(bool on)
+{
+    m_fontUnderline = on;
+}
+
+void QtSurface::setFillColor(qint32 colour)
+{
+    m_fillColor = colour;
+}
+
+void QtSurface::setCurrentX(float twips)
+{
+    requireFinite(twips, "CurrentX");
+    m_currentX = twips;
+}
+
+void QtSurface::setCurrentY(float twips)
+{
+    requireFinite(twips, "CurrentY");
+    m_currentY = twips;
+}
+
+void QtSurface::BeginDocument()
+{
+    m_steps.clear();
+}
+
+void QtSurface::addStep(Step step)
+{
+    m_steps.push_back(std::move(step));
+}
+
+QFont QtSurface::currentFont() const
+{
+    QFont font;
+    if (!m_fontName.isEmpty())
+        font.setFamily(m_fontName);
+    font.setPointSizeF(m_fontSize);
+    font.setBold(m_fontBold);
+    font.setItalic(m_fontItalic);
+    font.setStrikeOut(m_fontStrikethru);
+    font.setUnderline(m_fontUnderline);
+    return font;
+}
+
+void QtSurface::DrawLine(float x1, float y1, float x2, float y2, qint32 colour)
+{
+    for (const float v : {x1, y1, x2, y2})
+        requireFinite(v, "line coordinate");
+    const QColor penColour = colourFromBgr(colour);
+    const int width = m_drawWidth;
+    addStep([=](const Device& d) {
+        // Square caps close the corners where frame lines meet; no antialiasing so that the
+        // line covers whole device pixels.
+        d.painter.setRenderHint(QPainter::Antialiasing, false);
+        d.painter.setPen(QPen(penColour, width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        d.painter.drawLine(QPointF(devicePixels(x1, d.dpi), devicePixels(y1, d.dpi)),
+                           QPointF(devicePixels(x2, d.dpi), devicePixels(y2, d.dpi)));
+    });
+}
+
+void QtSurface::PrintText(const QString& text)
+{
+    const float x = m_currentX;
+    const float y = m_currentY;
+    const std::optional<Symbology> symbology = symbologyForFont(m_fontName);
+    const std::optional<QString> data = symbology ? barcodeData(text) : std::nullopt;
+    if (symbology && data) {
+        const BarcodeBars bars = encodeBarcode(*symbology, *data);
+        const float heightPoints = m_fontSize;
+        addStep([=](const Device& d) {
+            const int dots = dotsPerModule(d.dpi);
+            const int height = std::max(1, int(std::lround(heightPoints * d.dpi / PointsPerInch)));
+            drawBarcode(d.painter, bars, int(std::lround(devicePixels(x, d.dpi))),
+                        int(std::lround(devicePixels(y, d.dpi))), height, dots);
+        });
+        return;
+    }
+
+    const QFont font = currentFont();
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    addStep([=](const Device& d) {
+        d.painter.setFont(font);
+        d.painter.setPen(Qt::black);
+        // The font metrics of the device itself: the point size turns into device pixels at
+        // the device's resolution.
+        const QFontMetricsF metrics(font, d.painter.device());
+        const double left = devicePixels(x, d.dpi);
+        double baseline = devicePixels(y, d.dpi) + metrics.ascent();
+        for (const QString& line : lines) {
+            QString shown = line;
+            if (shown.endsWith(QLatin1Char('\r')))
+                shown.chop(1);
+            d.painter.drawText(QPointF(left, baseline), shown);
+            baseline += metrics.lineSpacing();
+        }
+    });
+}
+
+void QtSurface::PrintNumber(qint16 number)
+{
+    PrintText(numberText(number));
+}
+
+Picture QtSurface::LoadImageFile(const QString& path)
+{
+    QImageReader reader(path);
+    QImage image = reader.read();
+    if (image.isNull())
+        throw SurfaceError(
+            QStringLiteral("cannot load picture %1: %2").arg(path, reader.errorString()));
+    return Picture{std::move(image), path};
+}
+
+void QtSurface::DrawPicture(const Picture& picture, float x, float y, const QString& width,
+                            const QString& height)
+{
+    requireFinite(x, "picture position");
+    requireFinite(y, "picture position");
+    const double w = twipsFromText(width);
+    const double h = twipsFromText(height);
+    if (w < 0 || h < 0)
+        throw SurfaceError(QStringLiteral("negative picture size %1 x %2").arg(width, height));
+    if (picture.image.isNull())
+        throw SurfaceError(QStringLiteral("no picture to draw"));
+    const QImage image = picture.image;
+    addStep([=](const Device& d) {
+        d.painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        d.painter.drawImage(QRectF(devicePixels(x, d.dpi), devicePixels(y, d.dpi),
+                                   devicePixels(w, d.dpi), devicePixels(h, d.dpi)),
+                            image, QRectF(image.rect()));
+    });
+}
+
+void QtSurface::paintSteps(QPainter& painter, double dpi) const
+{
+    const Device device{painter, dpi};
+    for (const Step& step : m_steps)
+        step(device);
+}
+
+void QtSurface::EndDocument()
+{
+    switch (m_target) {
+    case Target::DefaultPrinter:
+        printOnDefaultPrinter();
+        break;
+    case Target::Pdf:
+        writePdf();
+        break;
+    case Target::Png:
+        writePng();
+        break;
+    }
+    m_steps.clear();
+}
+
+void QtSurface::printOnDefaultPrinter()
+{
+    // Without these checks a missing printer turns into a PDF writer without a file, and a
+    // rejecting queue loses the job silently: either way the label would count as printed.
+    const std::optional<QueueState> queue = defaultQueue();
+    if (!queue)
+        throw SurfaceError(QStringLiteral("no default printer"));
+    const QString problem = queueProblem(*queue);
+    if (!problem.isEmpty())
+        throw SurfaceError(problem);
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPrinterName(queue->name);
+    if (!printer.isValid() || printer.printerName() != queue->name)
+        throw SurfaceError(QStringLiteral("printer %1 is not available").arg(queue->name));
+    const double dpi = printer.resolution();
+    if (!(dpi >= MinDpi))
+        throw SurfaceError(QStringLiteral("printer %1 has no usable resolution").arg(queue->name));
+
+    // The page is rendered at the printer's page and resolution and handed to the queue by
+    // the print system's own call, which reports a refused job.
+    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/kvllabel-XXXXXX.pdf"));
+    if (!file.open())
+        throw SurfaceError(QStringLiteral("cannot create print file: %1").arg(file.errorString()));
+    {
+        QPdfWriter writer(&file);
+        writer.setTitle(m_documentName);
+        writer.setResolution(int(dpi));
+        if (!writer.setPageLayout(printer.pageLayout()))
+            throw SurfaceError(
+                QStringLiteral("cannot use the page of printer %1").arg(queue->name));
+        QPainter painter;
+        if (!painter.begin(&writer))
+            throw SurfaceError(QStringLiteral("cannot start the print file"));
+        paintSteps(painter, writer.resolution());
+        if (!painter.end())
+            throw SurfaceError(QStringLiteral("cannot finish the print file"));
+    }
+    if (!file.flush())
+        throw SurfaceError(QStringLiteral("cannot write print file: %1").arg(file.errorString()));
+    submitPrintFile(queue->name, file.fileName(), m_documentName, m_copies);
+}
+
+void QtSurface::writePdf()
+{
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw SurfaceError(QStringLiteral("cannot write %1: %2").arg(m_path, file.errorString()));
+    {
+        QPdfWriter writer(&file);
+        writer.setTitle(m_documentName);
+        writer.setResolution(int(std::lround(m_dpi)));
+        writer.setPageLayout(filePageLayout(m_pageMm));
+        QPainter painter;
+        if (!painter.begin(&writer))
+            throw SurfaceError(QStringLiteral("cannot start PDF %1").arg(m_path));
+        paintSteps(painter, writer.resolution());
+        if (!painter.end())
+            throw SurfaceError(QStringLiteral("cannot finish PDF %1").arg(m_path));
+    }
+    if (!file.commit())
+        throw SurfaceError(QStringLiteral("cannot write %1: %2").arg(m_path, file.errorString()));
+}
+
+void QtSurface::writePng()
+{
+    const QSize size(int(std::lround(m_pageMm.width() / 25.4 * m_dpi)),
+                     int(std::lround(m_pageMm.height() / 25.4 * m_dpi)));
+    QImage image(size, QImage::Format_RGB32);
+    if (image.isNull())
+        throw SurfaceError(
+            QStringLiteral("no memory for a %1 x %2 picture").arg(size.width()).arg(size.height()));
+    const int dotsPerMeter = int(std::lround(m_dpi / 0.0254));
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+    image.fill(Qt::white);
+    {
+        QPainter painter;
+        if (!painter.begin(&image))
+            throw SurfaceError(QStringLiteral("cannot paint the picture"));
+        paintSteps(painter, m_dpi);
+        if (!painter.end())
+            throw SurfaceError(QStringLiteral("cannot finish the picture"));
+    }
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit())
+        throw SurfaceError(QStringLiteral("cannot write %1: %2").arg(m_path, file.errorString()));
+}
+
+} // namespace kvl::label

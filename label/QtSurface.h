@@ -1,0 +1,133 @@
+#pragma once
+
+#include "PrintingSurface.h"
+
+#include <QFont>
+#include <QSizeF>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QPainter;
+
+namespace kvl::label
+{
+
+// The printing surface drawn with QPainter, on the system's default printer or on a PDF or PNG
+// file.
+//
+// A document is kept as a list of drawing steps and painted on its target only at
+// EndDocument, so that Copies and PrintQuality set after BeginDocument apply to the whole
+// document, and a document that a failed job left unfinished is simply thrown away by the
+// next BeginDocument: the printer never receives half a label.
+//
+// Targets at EndDocument:
+// - DefaultPrinter: the default print queue must exist, accept jobs and not be stopped;
+//   the page is the printer's own page and resolution, the origin the top-left corner of its
+//   printable area. The label goes to the queue as one job with the copy count Copies; a
+//   refused job throws.
+// - Pdf: one page at the file's page size. Copies does not multiply a preview.
+// - Png: one picture at the given resolution on a white background; Copies is ignored too.
+// A file target is written whole or not at all: a failure leaves an existing file untouched.
+//
+// Texts are black; FillColor is kept for filled shapes, of which the label draws none. Lines
+// take their colour argument as 0x00BBGGRR. PrintQuality has no effect: the resolution is
+// the device's. A text "B{" + data + "}B" in a font whose name names a barcode symbology
+// (symbologyForFont) is drawn as bars, FontSize points high; the font styles do not apply to
+// bars. Requires a QGuiApplication.
+class QtSurface : public PrintingSurface
+{
+public:
+    enum class Target { DefaultPrinter, Pdf, Png };
+
+    // Page of the file targets, in millimetres: room for the 89 x 123 mm module label.
+    static constexpr QSizeF DefaultPageMm{100.0, 130.0};
+
+    // path and dpi are used by the file targets only; dpi must lie in 50..1200 (throws
+    // SurfaceError otherwise).
+    QtSurface(Target target, const QString& path = QString(), double dpi = 300.0,
+              QSizeF pageMm = DefaultPageMm);
+    ~QtSurface() override;
+
+    static std::unique_ptr<QtSurface> forDefaultPrinter();
+    static std::unique_ptr<QtSurface> forPdf(const QString& path, double dpi = 300.0,
+                                             QSizeF pageMm = DefaultPageMm);
+    static std::unique_ptr<QtSurface> forPng(const QString& path, double dpi = 300.0,
+                                             QSizeF pageMm = DefaultPageMm);
+
+    Target target() const { return m_target; }
+    qint16 copies() const { return m_copies; }
+    qint16 printQuality() const { return m_printQuality; }
+    // Title of the print job.
+    void setDocumentName(const QString& name) { m_documentName = name; }
+
+    // Copies and DrawWidth must be at least 1, FontSize above 0, positions finite.
+    void setCopies(qint16 copies) override;
+    void setPrintQuality(qint16 quality) override;
+    void setDrawWidth(qint16 pixels) override;
+    void setFontName(const QString& name) override;
+    void setFontSize(float points) override;
+    void setFontBold(bool on) override;
+    void setFontItalic(bool on) override;
+    void setFontStrikethru(bool on) override;
+    void setFontUnderline(bool on) override;
+    void setFillColor(qint32 colour) override;
+    void setCurrentX(float twips) override;
+    void setCurrentY(float twips) override;
+
+    void BeginDocument() override;
+    void DrawLine(float x1, float y1, float x2, float y2, qint32 colour) override;
+    void PrintText(const QString& text) override;
+    void PrintNumber(qint16 number) override;
+    Picture LoadImageFile(const QString& path) override;
+    void DrawPicture(const Picture& picture, float x, float y, const QString& width,
+                     const QString& height) override;
+    void EndDocument() override;
+
+private:
+    struct Device {
+        QPainter& painter;
+        double dpi;
+    };
+    using Step = std::function<void(const Device&)>;
+
+    QFont currentFont() const;
+    void addStep(Step step);
+    void paintSteps(QPainter& painter, double dpi) const;
+    void printOnDefaultPrinter();
+    void writePdf();
+    void writePng();
+
+    Target m_target;
+    QString m_path;
+    double m_dpi;
+    QSizeF m_pageMm;
+    QString m_documentName = QStringLiteral("label");
+
+    qint16 m_copies = 1;
+    qint16 m_printQuality = 0;
+    qint16 m_drawWidth = 1;
+    QString m_fontName;
+    float m_fontSize = 10.0f;
+    bool m_fontBold = false;
+    bool m_fontItalic = false;
+    bool m_fontStrikethru = false;
+    bool m_fontUnderline = false;
+    qint32 m_fillColor = 0;
+    float m_currentX = 0.0f;
+    float m_currentY = 0.0f;
+
+    std::vector<Step> m_steps;
+};
+
+// The text PrintNumber writes: a blank in place of the sign ("-" when negative), the decimal
+// digits, a blank.
+QString numberText(qint16 number);
+
+// A picture width or height text as a number of twips ("1440", " 1440.5 "; C notation).
+// Throws SurfaceError for anything else.
+double twipsFromText(const QString& text);
+
+} // namespace kvl::label

@@ -2,7 +2,8 @@
 
 #include <QString>
 
-namespace kvl::control {
+namespace kvl::control
+{
 
 // One value of a settings file, read from the file at this moment (no cache), following the
 // rules of the Windows profile-string reader that existing layouts were written for. A

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+namespace kvl::control
+{
+
+// Character set of a settings file, chosen from its bytes alone.
+enum class IniEncoding {
+    Utf8,    // valid UTF-8, with or without the UTF-8 byte order mark
+    Utf16Le, // begins with the bytes FF FE
+    Cp949,   // every other file: the Korean Windows code page of existing layouts
+};
+
+// The encoding of a whole settings file: FF FE gives UTF-16LE, valid UTF-8 gives UTF-8,
+// anything else CP949. An empty file is UTF-8.
+IniEncoding DetectIniEncoding(QByteArrayView bytes);
+
+// True when bytes is well-formed UTF-8 (no overlong forms, no surrogates, nothing above
+// U+10FFFF). NUL bytes are allowed.
+bool IsValidUtf8(QByteArrayView bytes);
+
+// The value of key in section of a settings file whose complete content is bytes, by the
+// rules of the Windows profile-string reader: names compared ignoring ASCII case, lines and
+// names trimmed, one pair of quotes removed, the first key of the first such section wins,
+// a NUL ends the value, and the value is cut after 1023 bytes of the file's encoding without
+// splitting a character. A missing section or key gives "". Never fails on any input.
+QString FindIniValue(QByteArrayView bytes, QStringView section, QStringView key);
+
+// Longest value, in bytes of the file's encoding, that FindIniValue returns.
+inline constexpr qsizetype MaxIniValueBytes = 1023;
+
+} // namespace kvl::control

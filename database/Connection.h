@@ -43,7 +43,8 @@ public:
     void Open(const QString& connectionString = QString(), const QString& user = QString(),
               const QString& password = QString(), int options = -1);
 
-    // The underlying QtSql connection; valid while open.
+    // The underlying QtSql connection; valid while open. Do not keep the copy beyond the
+    // statement at hand: the destructor removes the connection from QtSql.
     QSqlDatabase database() const;
 
 private:

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+namespace kvl::serial
+{
+
+// Port number of a PORT value such as "COM3": the text from its fourth character on as a
+// 16-bit integer ("COM12" gives 12, "ABC5" gives 5; the first three characters are not
+// looked at). Blanks around the number are allowed and a fraction is rounded to the nearest
+// integer, ties to even. Throws ValueError for a remainder that is no number (empty
+// included) or lies outside -32768..32767.
+qint16 portNumberFromSetting(const QString& portValue);
+
+// The line-settings text: the four values joined by commas, each exactly as given.
+QString lineSettingsText(const QString& baud, const QString& parity, const QString& dataBits,
+                         const QString& stopBits);
+
+} // namespace kvl::serial

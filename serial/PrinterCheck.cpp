@@ -1,0 +1,53 @@
+#include "PrinterCheck.h"
+
+#include "BooleanText.h"
+#include "PortSettings.h"
+#include "ReadPacer.h"
+#include "SerialPort.h"
+#include "ValueError.h"
+
+namespace kvl::serial
+{
+
+QString runPrinterCheck(SerialPort& port, const PrinterKeyReader& printerKey)
+{
+    const QString statusCheck = printerKey(QStringLiteral("STATUS_CHK"));
+    const std::optional<bool> on = booleanFromText(statusCheck);
+    if (!on)
+        throw ValueError(QStringLiteral("STATUS_CHK \"%1\" is not a Boolean").arg(statusCheck));
+    if (!*on)
+        return QString();
+
+    if (!printerKey(QStringLiteral("PORT")).startsWith(QLatin1String("COM")))
+        return QString();
+
+    if (!port.PortOpen()) {
+        // Only the port and the line settings: the printer line is read by polling, so it
+        // needs no thresholds and no request to send.
+        port.setCommPort(portNumberFromSetting(printerKey(QStringLiteral("PORT"))));
+        const QString baud = printerKey(QStringLiteral("BAUD"));
+        const QString parity = printerKey(QStringLiteral("PARITY"));
+        const QString dataBits = printerKey(QStringLiteral("DATABITS"));
+        const QString stopBits = printerKey(QStringLiteral("STOPBITS"));
+        port.setSettings(lineSettingsText(baud, parity, dataBits, stopBits));
+        port.setPortOpen(true);
+    }
+
+    port.setInBufferCount(0);
+    port.setOutput(QStringLiteral("~HS"));
+
+    ReadPacer pacer(port, kReplyReadSlice);
+    QString reply;
+    int count = 0;
+    do {
+        reply += pacer.read();
+        ++count;
+    } while (count <= kReplyReadLimit && reply.size() < kReplyLength);
+
+    // No answer, part of one, or more than one: not reported.
+    if (reply.size() != kReplyLength)
+        return QString();
+    return evaluateStatus(normaliseStatusReply(reply), printerKey);
+}
+
+} // namespace kvl::serial

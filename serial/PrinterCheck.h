@@ -1,0 +1,36 @@
+#pragma once
+
+#include "StatusDecoder.h"
+
+#include <QString>
+
+#include <chrono>
+
+namespace kvl::serial
+{
+
+class SerialPort;
+
+// Reads of the wait for the printer's reply, and the time one read may wait for data:
+// 100001 reads span about five seconds, enough for a printer that begins its answer within
+// two seconds and sends it at 9600 baud (85 ms on the wire).
+constexpr int kReplyReadLimit = 100000; // the loop ends when the count exceeds this
+constexpr std::chrono::microseconds kReplyReadSlice{50};
+constexpr int kReplyLength = 82;
+
+// The printer status check over the printer line, keys read from section "PRINTER" through
+// printerKey when they are used:
+// - STATUS_CHK must be a Boolean text (else ValueError); false returns "".
+// - PORT must begin with "COM" exactly; otherwise returns "".
+// - A closed line is opened once with the port number of PORT and the line-settings text of
+//   BAUD, PARITY, DATABITS, STOPBITS; an open one keeps the settings of its first opening.
+// - Empties the receive buffer, sends "~HS", reads (each read after a yield to the host's
+//   event processing) until 82 characters or more have come or the count exceeds
+//   kReplyReadLimit.
+// - A reply of other than 82 characters returns "".
+// - Otherwise returns the condition list of evaluateStatus ("" when the printer is fit).
+// Failures throw: SerialError (with its number; InvalidPort for a port that does not exist)
+// from the line, ValueError from a value or a reply that cannot be converted.
+QString runPrinterCheck(SerialPort& port, const PrinterKeyReader& printerKey);
+
+} // namespace kvl::serial

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+
+namespace kvl::serial
+{
+
+class SerialPort;
+
+// Reads of one scanner collection, and the time one read may wait for data: 2000 reads span
+// about one second, so a scan of 100 characters at 1200 baud (0.83 s on the wire) arrives
+// in one collection while a notification with nothing to read ends after about a second.
+constexpr int kScanReads = 2000;
+constexpr std::chrono::microseconds kScanReadSlice{500};
+
+// True when the text holds a carriage return and a line feed, anywhere and in either order.
+bool isScanComplete(const QString& text);
+
+// Collects one scan from the scanner line: up to kScanReads reads, each after a yield to
+// the host's event processing, until the text holds both line-end characters. Returns the
+// text raw: line end and anything behind it included. Throws SerialError when a read fails
+// (the device went away, the line was closed).
+QString collectScan(SerialPort& port);
+
+} // namespace kvl::serial

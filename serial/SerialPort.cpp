@@ -1,0 +1,3 @@
+#include "SerialPort.h"
+
+// The interface's meta-object (OnComm) is compiled here.

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+namespace kvl::maintenance
+{
+
+// The statements of the model window. Typed values are bound to the "?" parameters in the
+// order the comments give; nothing typed is ever part of a statement's text.
+
+// All rows, as the list shows them.
+inline const QString ListSql = QStringLiteral("select * from master");
+// Reloads after an insert and after a delete.
+inline const QString ReloadAfterInsertSql = QStringLiteral("select * from Master order by Model");
+inline const QString ReloadAfterDeleteSql = QStringLiteral("select * from Master");
+
+// Binds: Model.
+QString duplicateTestSql();
+// Binds: the nine columns in table order.
+QString insertSql();
+// Binds: MaxPower .. Weight in table order, then Model.
+QString updateSql();
+// Binds: Model.
+QString deleteSql();
+// Binds: the LIKE pattern. column must be one of the columns of Master as the table spells
+// it (see masterColumnNamed).
+QString searchSql(const QString& column);
+
+// The column of Master that the operator's chooser text names, compared with surrounding
+// spaces removed and without regard to letter case, spelt as the table spells it; empty when
+// the text names none of them.
+QString masterColumnNamed(const QString& chooserText);
+
+// The text with its leading and trailing blanks (U+0020) removed.
+QString trimSpaces(const QString& text);
+
+} // namespace kvl::maintenance

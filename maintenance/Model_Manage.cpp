@@ -1,0 +1,218 @@
+#include "Model_Manage.h"
+
+#include "MasterStatements.h"
+#include "ModelOwner.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace kvl::maintenance
+{
+
+namespace
+{
+
+thread_local bool windowOpen = false;
+
+} // namespace
+
+Model_Manage::Model_Manage(QWidget* parent) : QDialog(parent)
+{
+    createControls();
+    for (int i = 0; i < int(m_command1.size()); ++i)
+        connect(m_command1[i], &QPushButton::clicked, this, [this, i] { Command1_Click(i); });
+    for (int i = 0; i < int(m_command2.size()); ++i)
+        connect(m_command2[i], &QPushButton::clicked, this, [this, i] { Command2_Click(i); });
+    connect(m_command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
+    connect(m_command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
+    connect(m_text2, &QLineEdit::returnPressed, this, [this] { Text2_KeyPress(13); });
+    connect(m_grid, &FlexGrid::RowColChange, this, [this] { ShowCurrentRow(); });
+    connect(m_grid, &FlexGrid::DblClick, this, [this] { Command3_Click(); });
+}
+
+Model_Manage::~Model_Manage() = default;
+
+bool Model_Manage::showModal(ModelOwner& owner)
+{
+    if (windowOpen)
+        return false;
+    windowOpen = true;
+    struct Reopenable {
+        ~Reopenable() { windowOpen = false; }
+    } reopenable;
+    Model_Manage window;
+    window.SetControl(owner);
+    window.exec();
+    return true;
+}
+
+void Model_Manage::SetControl(ModelOwner& owner)
+{
+    m_owner = &owner;
+    m_ownerObject = dynamic_cast<QObject*>(&owner);
+    m_ownerGuarded = !m_ownerObject.isNull();
+    if (m_ownerGuarded) {
+        // Without its control the window has nothing to work on.
+        connect(m_ownerObject.data(), &QObject::destroyed, this, [this] {
+            m_owner = nullptr;
+            if (isVisible())
+                reject();
+        });
+    }
+}
+
+ModelOwner* Model_Manage::ownerControl() const
+{
+    if (m_ownerGuarded && m_ownerObject.isNull())
+        return nullptr;
+    return m_owner;
+}
+
+QString Model_Manage::databasePath() const
+{
+    const ModelOwner* owner = ownerControl();
+    if (!owner)
+        return QString();
+    return owner->SetPath() + QStringLiteral("/Korvel_DB.mdb");
+}
+
+void Model_Manage::run(const std::function<void()>& handler)
+{
+    struct Scope {
+        Model_Manage& w;
+        explicit Scope(Model_Manage& window) : w(window) { ++w.m_actionDepth; }
+        ~Scope()
+        {
+            if (--w.m_actionDepth == 0)
+                w.m_reportedInAction = false;
+        }
+    } scope(*this);
+    try {
+        handler();
+    } catch (const std::exception&) {
+        // A read of a result set that a failed statement left closed: the statement's
+        // failure has been reported already.
+    }
+}
+
+void Model_Manage::report(const QString& code)
+{
+    // One click that meets an unreachable file tells the operator once, not once per
+    // statement it would have issued.
+    if (code == QLatin1String("15") && m_actionDepth > 0) {
+        if (m_reportedInAction)
+            return;
+        m_reportedInAction = true;
+    }
+    ModelOwner* owner = ownerControl();
+    if (!owner)
+        return;
+    QString num = code;
+    owner->ErrEvent(num);
+}
+
+bool Model_Manage::ADOconn2(const QString& path, const QString& sql, const QVariantList& values)
+{
+    try {
+        database::openModelQuery(m_adoDs2, m_adoRS2, path, sql, values);
+        return true;
+    } catch (const std::exception&) {
+        m_formErrNum = QStringLiteral("15");
+        report(m_formErrNum);
+        return false;
+    }
+}
+
+void Model_Manage::setVisible(bool visible)
+{
+    if (visible && !m_loaded) {
+        m_loaded = true;
+        Form_Load();
+    }
+    QDialog::setVisible(visible);
+}
+
+void Model_Manage::Form_Load()
+{
+    run([this] {
+        try {
+            ADOconn2(databasePath(), ListSql);
+            if (m_adoRS2.RecordCount() > 0) {
+                RebindGrid();
+                const int n = m_adoRS2.FieldCount();
+                for (int i = 1; i <= n; ++i) {
+                    if (i <= Fields)
+                        m_text1[i - 1]->setText(m_grid->TextMatrix(m_grid->Row(), i));
+                    addChooserItem(m_adoRS2.FieldName(i - 1));
+                }
+                m_combo1->setEditText(m_adoRS2.FieldName(0));
+            } else {
+                m_grid->Clear();
+            }
+        } catch (const database::ClosedObjectError&) {
+            // A file that could not be opened has been reported by ADOconn2 already.
+            if (m_formErrNum.isEmpty())
+                report(QStringLiteral("15"));
+        }
+    });
+}
+
+void Model_Manage::refresh()
+{
+    run([this] {
+        ADOconn2(databasePath(), ListSql);
+        if (m_adoRS2.RecordCount() > 0) {
+            RebindGrid();
+            queueLeftKey();
+            showRowInBoxes(m_adoRS2.FieldCount());
+            m_combo1->setEditText(m_adoRS2.FieldName(0));
+        } else {
+            m_grid->Clear();
+        }
+    });
+}
+
+void Model_Manage::RebindGrid()
+{
+    m_grid->setDataSource(nullptr);
+    m_grid->setDataSource(&m_adoRS2);
+}
+
+void Model_Manage::ShowCurrentRow()
+{
+    // The grid's own copy of the rows, so that the boxes show the highlighted row even when a
+    // later statement failed and left the result set closed.
+    run([this] { showRowInBoxes(m_grid->Cols() - 1); });
+}
+
+void Model_Manage::showRowInBoxes(int upTo)
+{
+    const int row = m_grid->Row();
+    for (int i = 1; i <= upTo && i <= Fields; ++i)
+        m_text1[i - 1]->setText(m_grid->TextMatrix(row, i));
+}
+
+void Model_Manage::addChooserItem(const QString& name)
+{
+    // Appending to the list never changes the chooser's text.
+    const QString text = m_combo1->currentText();
+    m_combo1->addItem(name);
+    m_combo1->setCurrentIndex(-1);
+    m_combo1->setEditText(text);
+}
+
+void Model_Manage::queueLeftKey()
+{
+    QWidget* target = QApplication::focusWidget();
+    if (!target || target->window() != this)
+        return;
+    QCoreApplication::postEvent(target,
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier));
+    QCoreApplication::postEvent(target,
+                                new QKeyEvent(QEvent::KeyRelease, Qt::Key_Left, Qt::NoModifier));
+}
+
+} // namespace kvl::maintenance

@@ -1,0 +1,152 @@
+#pragma once
+
+#include "FlexGrid.h"
+
+#include <Connection.h>
+#include <Recordset.h>
+
+#include <QDialog>
+#include <QPointer>
+#include <QSize>
+#include <QVariantList>
+
+#include <array>
+#include <functional>
+
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace kvl::maintenance
+{
+
+class ModelOwner;
+
+// The model maintenance window: lists table Master of the owner's model database, adds,
+// modifies and deletes models, searches by column prefix and hands the chosen model back to
+// its owner. Its faults are reported through the owner's ErrEvent ("15", "17"); no handler of
+// the window lets a database failure escape.
+class Model_Manage : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit Model_Manage(QWidget* parent = nullptr);
+    ~Model_Manage() override;
+
+    // Creates a fresh window for owner, shows it modally (no owner window) and destroys it
+    // when it has closed. Returns false, showing nothing, while another model window of this
+    // thread is open.
+    static bool showModal(ModelOwner& owner);
+
+    // The control the window works for. It must be set before the window is shown. When the
+    // owner is a QObject, the window notices its destruction: it then never uses it again
+    // and closes. Any other owner must outlive the window.
+    void SetControl(ModelOwner& owner);
+
+    // Opens the window's own connection on the file at path and runs sql with the values
+    // bound in order. On failure FormErrNum becomes "15" and "15" is reported through the
+    // owner (once per operator action); the result set then stays closed. Returns whether
+    // the statement ran.
+    bool ADOconn2(const QString& path, const QString& sql,
+                  const QVariantList& values = QVariantList());
+    // "15" once a statement of this window has failed; never cleared while the window lives.
+    const QString& FormErrNum() const { return m_formErrNum; }
+    const database::Recordset& adoRS2() const { return m_adoRS2; }
+
+    // The controls, by their names and indices.
+    QGroupBox* Frame1() const { return m_frame1; }
+    QGroupBox* Frame2() const { return m_frame2; }
+    QGroupBox* Frame3() const { return m_frame3; }
+    QGroupBox* Frame4() const { return m_frame4; }
+    QLabel* Label1(int index) const { return m_label1.at(index); }
+    QLineEdit* Text1(int index) const { return m_text1.at(index); }
+    FlexGrid* MSHFlexGrid1() const { return m_grid; }
+    QPushButton* Command1(int index) const { return m_command1.at(index); }
+    QPushButton* Command2(int index) const { return m_command2.at(index); }
+    QPushButton* Command3() const { return m_command3; }
+    QPushButton* Command4() const { return m_command4; }
+    QComboBox* Combo1() const { return m_combo1; }
+    QLineEdit* Text2() const { return m_text2; }
+    QFrame* Shape1() const { return m_shape1; }
+
+    // Loading runs once, as the window is first shown.
+    void setVisible(bool visible) override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    static constexpr int Fields = 9;
+
+    // Controls and resizing.
+    void createControls();
+    void setTabOrder();
+    void setStackingOrder();
+    void Form_Resize();
+
+    // The list.
+    void Form_Load();
+    void refresh();
+    void RebindGrid();
+    void ShowCurrentRow();
+    void showRowInBoxes(int upTo);
+    void addChooserItem(const QString& name);
+    void queueLeftKey();
+
+    // Add, modify, delete.
+    void Command1_Click(int index);
+    void Command2_Click(int index);
+    int pendingMode() const;
+    void confirmAdd();
+    void confirmModify();
+    void confirmDelete();
+    void lockBoxes();
+    void showConfirmBar(bool shown);
+    QVariantList boxValues(int first) const;
+
+    // Search and selection.
+    void Command3_Click();
+    void Command4_Click();
+    void Text2_KeyPress(int keyAscii);
+
+    ModelOwner* ownerControl() const;
+    QString databasePath() const;
+    void report(const QString& code);
+    // Runs one handler of the window as one operator action: nothing it throws escapes.
+    void run(const std::function<void()>& handler);
+
+    // The owner; m_ownerObject guards it when it is a QObject.
+    ModelOwner* m_owner = nullptr;
+    QPointer<QObject> m_ownerObject;
+    bool m_ownerGuarded = false;
+
+    database::Connection m_adoDs2;
+    database::Recordset m_adoRS2;
+    QString m_formErrNum;
+    bool m_loaded = false;
+    QSize m_lastOuterSize;
+    int m_actionDepth = 0;
+    bool m_reportedInAction = false;
+
+    QGroupBox* m_frame1 = nullptr;
+    QGroupBox* m_frame2 = nullptr;
+    QGroupBox* m_frame3 = nullptr;
+    QGroupBox* m_frame4 = nullptr;
+    std::array<QLabel*, Fields> m_label1{};
+    std::array<QLineEdit*, Fields> m_text1{};
+    FlexGrid* m_grid = nullptr;
+    std::array<QPushButton*, 2> m_command1{};
+    std::array<QPushButton*, 4> m_command2{};
+    QPushButton* m_command3 = nullptr;
+    QPushButton* m_command4 = nullptr;
+    QComboBox* m_combo1 = nullptr;
+    QLineEdit* m_text2 = nullptr;
+    QFrame* m_shape1 = nullptr;
+};
+
+} // namespace kvl::maintenance

@@ -1,0 +1,170 @@
+// Add, modify and delete in the model window.
+#include "Model_Manage.h"
+
+#include "MasterStatements.h"
+
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace kvl::maintenance
+{
+
+namespace
+{
+
+enum Mode { Add = 0, Modify = 1, Delete = 2, Refresh = 3 };
+
+// A box's text as a text value: an empty box stores an empty text, never a null.
+QVariant textValue(const QLineEdit* box)
+{
+    const QString text = box->text();
+    return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
+}
+
+} // namespace
+
+void Model_Manage::Command2_Click(int index)
+{
+    run([this, index] {
+        if (index == Refresh) {
+            refresh();
+            return;
+        }
+        if (index == Add) {
+            for (QLineEdit* box : m_text1) {
+                box->setText(QString());
+                box->setReadOnly(false);
+            }
+        } else if (index == Modify) {
+            for (int k = 1; k < Fields; ++k)
+                m_text1[k]->setReadOnly(false);
+        }
+        m_command2[index]->setEnabled(false);
+        showConfirmBar(true);
+        // In Delete the operator may still pick another row: that one is deleted.
+        if (index != Delete)
+            m_grid->setEnabled(false);
+    });
+}
+
+void Model_Manage::Command1_Click(int index)
+{
+    run([this, index] {
+        const int mode = pendingMode();
+        if (index == 1) {
+            lockBoxes();
+            if (mode >= 0)
+                m_command2[mode]->setEnabled(true);
+            showConfirmBar(false);
+            m_grid->setEnabled(true);
+            return;
+        }
+        if (mode == Add)
+            confirmAdd();
+        else if (mode == Modify)
+            confirmModify();
+        else if (mode == Delete)
+            confirmDelete();
+    });
+}
+
+int Model_Manage::pendingMode() const
+{
+    for (int i = 0; i < int(m_command2.size()); ++i) {
+        if (!m_command2[i]->isEnabledTo(m_frame4))
+            return i;
+    }
+    return -1;
+}
+
+void Model_Manage::confirmAdd()
+{
+    if (trimSpaces(m_text1[0]->text()).isEmpty()) {
+        m_text1[0]->setFocus();
+        return;
+    }
+    // Without a duplicate test nothing may be inserted; the typed values stay for another try.
+    if (!ADOconn2(databasePath(), duplicateTestSql(), {textValue(m_text1[0])}))
+        return;
+    if (m_adoRS2.RecordCount() > 0) {
+        report(QStringLiteral("17"));
+    } else {
+        const bool inserted = ADOconn2(databasePath(), insertSql(), boxValues(0));
+        const bool reloaded = ADOconn2(databasePath(), ReloadAfterInsertSql);
+        // The file cannot be reached at all: stay in Add with the typed values.
+        if (!inserted && !reloaded)
+            return;
+        if (reloaded)
+            RebindGrid();
+    }
+    lockBoxes();
+    m_command2[Add]->setEnabled(true);
+    refresh();
+    showConfirmBar(false);
+    m_grid->setEnabled(true);
+}
+
+void Model_Manage::confirmModify()
+{
+    QVariantList values = boxValues(1);
+    values << textValue(m_text1[0]);
+    const bool updated = ADOconn2(databasePath(), updateSql(), values);
+    const bool reloaded = ADOconn2(databasePath(), ListSql);
+    if (!updated && !reloaded)
+        return;
+    if (reloaded) {
+        if (m_adoRS2.RecordCount() > 0)
+            RebindGrid();
+        else
+            m_grid->Clear();
+    }
+    lockBoxes();
+    m_grid->setEnabled(true);
+    refresh();
+    showConfirmBar(false);
+    m_command2[Modify]->setEnabled(true);
+}
+
+void Model_Manage::confirmDelete()
+{
+    const bool deleted = ADOconn2(databasePath(), deleteSql(), {textValue(m_text1[0])});
+    const bool reloaded = ADOconn2(databasePath(), ReloadAfterDeleteSql);
+    if (!deleted && !reloaded)
+        return;
+    if (reloaded) {
+        if (m_adoRS2.RecordCount() > 0)
+            RebindGrid();
+        else
+            m_grid->Clear();
+    }
+    lockBoxes();
+    m_grid->setEnabled(true);
+    refresh();
+    showConfirmBar(false);
+    m_command2[Delete]->setEnabled(true);
+}
+
+void Model_Manage::lockBoxes()
+{
+    for (QLineEdit* box : m_text1)
+        box->setReadOnly(true);
+}
+
+void Model_Manage::showConfirmBar(bool shown)
+{
+    m_frame2->setVisible(shown);
+    // The confirm bar covers the mode bar; hidden, the covered buttons cannot be reached
+    // with the keyboard either.
+    m_frame4->setVisible(!shown);
+}
+
+QVariantList Model_Manage::boxValues(int first) const
+{
+    QVariantList values;
+    for (int k = first; k < Fields; ++k)
+        values << textValue(m_text1[k]);
+    return values;
+}
+
+} // namespace kvl::maintenance

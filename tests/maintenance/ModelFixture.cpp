@@ -1,0 +1,181 @@
+#include "ModelFixture.h"
+
+#include <Model_Manage.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTimer>
+#include <QUuid>
+#include <QtTest>
+
+namespace kvl::test
+{
+
+namespace
+{
+
+// Runs f with a fresh QtSql connection to file, removed afterwards.
+template <typename F> void withConnection(const QString& file, F&& f)
+{
+    const QString name = QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        if (!db.open())
+            qFatal("cannot open %s", qPrintable(file));
+        f(db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+void run(QSqlDatabase& db, const QString& sql, const QVariantList& values = {})
+{
+    QSqlQuery q(db);
+    if (!q.prepare(sql))
+        qFatal("cannot prepare %s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    if (!q.exec())
+        qFatal("cannot run %s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+}
+
+} // namespace
+
+QStringList modelRow(const QString& model)
+{
+    QStringList row{model};
+    for (int i = 1; i <= 8; ++i)
+        row << QStringLiteral("%1 v%2").arg(model).arg(i);
+    return row;
+}
+
+ModelFolder::ModelFolder(const QList<QStringList>& rows)
+{
+    withConnection(databaseFile(), [&](QSqlDatabase& db) {
+        run(db, QStringLiteral(
+                    "CREATE TABLE Master (Model TEXT COLLATE NOCASE, MaxPower TEXT COLLATE NOCASE, "
+                    "VoltageAtPmax TEXT COLLATE NOCASE, CurrentAtPmax TEXT COLLATE NOCASE, "
+                    "OpenCircuitVoltage TEXT COLLATE NOCASE, OpenCircuitCurrent TEXT COLLATE "
+                    "NOCASE, MaxSystemVoltage TEXT COLLATE NOCASE, TxtLine TEXT COLLATE NOCASE, "
+                    "Weight TEXT COLLATE NOCASE)"));
+        for (const QStringList& row : rows) {
+            QVariantList values;
+            for (const QString& v : row)
+                values << v;
+            run(db, QStringLiteral("INSERT INTO Master VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                values);
+        }
+    });
+}
+
+ModelFolder ModelFolder::withoutDatabase()
+{
+    return ModelFolder(NoDatabase{});
+}
+
+void ModelFolder::exec(const QString& sql, const QVariantList& values) const
+{
+    withConnection(databaseFile(), [&](QSqlDatabase& db) { run(db, sql, values); });
+}
+
+QList<QStringList> ModelFolder::rows() const
+{
+    QList<QStringList> result;
+    withConnection(databaseFile(), [&](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT * FROM Master ORDER BY rowid")))
+            qFatal("cannot read Master: %s", qPrintable(q.lastError().text()));
+        while (q.next()) {
+            QStringList row;
+            for (int i = 0; i < 9; ++i)
+                row << (q.value(i).isNull() ? QStringLiteral("<null>") : q.value(i).toString());
+            result << row;
+        }
+    });
+    return result;
+}
+
+ExclusiveLock::ExclusiveLock(const QString& file) : m_name(QUuid::createUuid().toString())
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    db.setDatabaseName(file);
+    if (!db.open())
+        qFatal("cannot open %s", qPrintable(file));
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("BEGIN EXCLUSIVE")))
+        qFatal("cannot lock %s", qPrintable(file));
+}
+
+ExclusiveLock::~ExclusiveLock()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name);
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+void RecordingOwner::ErrEvent(QString& num)
+{
+    errors << num;
+    if (onError)
+        onError(num);
+}
+
+QString message15(const QString& folder)
+{
+    return folder +
+           QStringLiteral("\\Korvel_DB.mdb\r\n : 이미 다른 사용자가 'Master' 테이블을 단독 "
+                          "사용 모드로 열었거나\r\n사용자 인터페이스를 통하여 열려 "
+                          "있으므로, 프로그램적으로 조작할 수 없습니다.");
+}
+
+QString message17()
+{
+    return QStringLiteral(
+        "현재 추가하려는 모델이 이미 DataBase에 등록되어 있습니다. : 동일 이름의 모델 저장 불가");
+}
+
+void showCriticalMessage(const QString& text)
+{
+    QMessageBox::critical(nullptr, QString(), text);
+}
+
+MessageBoxCloser::MessageBoxCloser() : m_timer(new QTimer)
+{
+    QObject::connect(m_timer.get(), &QTimer::timeout, m_timer.get(), [this] { poll(); });
+    m_timer->start(20);
+}
+
+MessageBoxCloser::~MessageBoxCloser() = default;
+
+void MessageBoxCloser::poll()
+{
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible())
+        return;
+    texts << box->text();
+    QAbstractButton* ok = box->button(QMessageBox::Ok);
+    if (ok)
+        QTest::mouseClick(ok, Qt::LeftButton);
+    else
+        box->close();
+}
+
+QStringList boxTexts(const QWidget* window)
+{
+    const auto* w = qobject_cast<const maintenance::Model_Manage*>(window);
+    QStringList texts;
+    for (int k = 0; k < 9; ++k)
+        texts << w->Text1(k)->text();
+    return texts;
+}
+
+} // namespace kvl::test

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "TestFolder.h"
+
+#include <ModelOwner.h>
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <functional>
+#include <memory>
+
+class QTimer;
+class QWidget;
+
+namespace kvl::test
+{
+
+// The nine values of a model row: the model, then "<model> v1" .. "<model> v8".
+QStringList modelRow(const QString& model);
+
+// A line folder whose Korvel_DB.mdb is made directly with QtSql: table Master with the nine
+// text columns compared without regard to case, filled with the given rows in that order.
+class ModelFolder
+{
+public:
+    explicit ModelFolder(const QList<QStringList>& rows = {});
+    // A folder without a database file.
+    static ModelFolder withoutDatabase();
+
+    QString path() const { return m_folder.path(); }
+    QString databaseFile() const { return m_folder.file(QStringLiteral("Korvel_DB.mdb")); }
+    void write(const QString& name, const QByteArray& bytes) const { m_folder.write(name, bytes); }
+    // Runs a statement on the file from a connection of the test's own.
+    void exec(const QString& sql, const QVariantList& values = {}) const;
+    // Every row in storage order; a null column reads as "<null>".
+    QList<QStringList> rows() const;
+
+private:
+    struct NoDatabase {
+    };
+    explicit ModelFolder(NoDatabase) {}
+    TestFolder m_folder;
+};
+
+// Holds an exclusive transaction on a database file, as another writer would.
+class ExclusiveLock
+{
+public:
+    explicit ExclusiveLock(const QString& file);
+    ~ExclusiveLock();
+    ExclusiveLock(const ExclusiveLock&) = delete;
+    ExclusiveLock& operator=(const ExclusiveLock&) = delete;
+
+private:
+    QString m_name;
+};
+
+// A control for the window: it records every ErrEvent and selection.
+class RecordingOwner : public maintenance::ModelOwner
+{
+public:
+    explicit RecordingOwner(const QString& folder) : folder(folder) {}
+    QString SetPath() const override { return folder; }
+    void ErrEvent(QString& num) override;
+    void setSelectModel(const QString& model) override { selections << model; }
+
+    QString folder;
+    QStringList errors;
+    QStringList selections;
+    // Runs inside ErrEvent, after the code is recorded.
+    std::function<void(const QString&)> onError;
+};
+
+// The operator's message for "15" and "17", as the control shows it.
+QString message15(const QString& folder);
+QString message17();
+
+// Shows the message the way the control does: a modal critical box with one OK button.
+void showCriticalMessage(const QString& text);
+
+// Until stop() or destruction, closes every message box that opens by pressing its OK button,
+// and records the texts.
+class MessageBoxCloser
+{
+public:
+    MessageBoxCloser();
+    ~MessageBoxCloser();
+    QStringList texts;
+
+private:
+    void poll();
+    std::unique_ptr<QTimer> m_timer;
+};
+
+// The window's contents, for comparisons.
+QStringList boxTexts(const QWidget* window);
+
+} // namespace kvl::test

@@ -21,7 +21,8 @@ void PrintLabel(LabelHost& host, PrintingSurface& surface, const QStringList& mo
                 const QString& scanData, const qint16& prnQty, QString& glassId,
                 const QString& totalWeight);
 
-// Clock used for the date stamps; tests replace it.
+// Clock used for the date stamps; tests replace it. An empty function restores the system
+// clock.
 void setClock(std::function<QDateTime()> clock);
 
 } // namespace kvl::label

@@ -1,0 +1,80 @@
+#include "FixedItems.h"
+
+#include "LayoutValues.h"
+#include "TextItem.h"
+
+namespace kvl::label
+{
+
+namespace
+{
+
+constexpr int kLastFixedItem = 100;
+const QString kValue = QStringLiteral("Value");
+const QString kPrint = QStringLiteral("Print");
+
+} // namespace
+
+void PrintFixedTexts(LayoutReader& layout, PrintingSurface& surface)
+{
+    TextItem item(layout, surface);
+    for (int n = 0; n <= kLastFixedItem; ++n) {
+        const QString section = NumberedSection(QStringLiteral("Fixed_txt"), n);
+        if (layout.text(section, kValue).isEmpty())
+            continue;
+        if (!layout.switchOn(section, kPrint))
+            continue;
+        item.applySettings(section);
+        // Read again: the printed text is the value at the moment of printing.
+        surface.PrintText(layout.text(section, kValue));
+    }
+}
+
+void DrawFixedImages(LayoutReader& layout, PrintingSurface& surface)
+{
+    for (int n = 0; n <= kLastFixedItem; ++n) {
+        const QString section = NumberedSection(QStringLiteral("Fixed_Img"), n);
+        if (!layout.switchOn(section, kPrint))
+            continue;
+        if (layout.text(section, kValue).isEmpty())
+            continue;
+        // The picture is loaded before its rectangle is read, so a missing file is the fault
+        // reported for an item that has both faults.
+        const Picture picture =
+            surface.LoadImageFile(PicturePath(layout.folder(), layout.text(section, kValue)));
+        const float x = layout.number(section, QStringLiteral("XXXX"));
+        const float y = layout.number(section, QStringLiteral("YYYY"));
+        const QString width = layout.text(section, QStringLiteral("WWWW"));
+        const QString height = layout.text(section, QStringLiteral("HHHH"));
+        // The surface converts the size itself; checking here as well makes a bad size fail the
+        // job on every surface.
+        if (!ToNumber(width) || !ToNumber(height))
+            throw LayoutError(QStringLiteral("[%1] WWWW=\"%2\" HHHH=\"%3\" is not a size")
+                                  .arg(section, width, height));
+        surface.DrawPicture(picture, x, y, width, height);
+    }
+}
+
+void PrintChangeableTexts(LayoutReader& layout, PrintingSurface& surface,
+                          const QStringList& modelFields, qint16 lastFieldIndex)
+{
+    TextItem item(layout, surface);
+    for (int n = 0; n <= lastFieldIndex && n < modelFields.size(); ++n) {
+        const QString& field = modelFields.at(n);
+        if (field.isEmpty())
+            continue;
+        const QString section = NumberedSection(QStringLiteral("Chg_txt"), n);
+        if (!layout.switchOn(section, kPrint))
+            continue;
+        item.print(section, field);
+    }
+}
+
+QString PicturePath(const QString& folder, const QString& name)
+{
+    QString relative = name;
+    relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return folder + QLatin1Char('/') + relative;
+}
+
+} // namespace kvl::label

@@ -1,0 +1,35 @@
+#include "ModuleData.h"
+
+#include "TextItem.h"
+
+namespace kvl::label
+{
+
+qint16 PrintGlassIds(LayoutReader& layout, PrintingSurface& surface, QString& glassId)
+{
+    TextItem item(layout, surface);
+    qint16 count = 0;
+    while (count < kMaxGlassIds) {
+        const qsizetype end = glassId.indexOf(QLatin1Char(';'));
+        if (end < 0)
+            break;
+        const QString current = glassId.left(end);
+        item.print(NumberedSection(QStringLiteral("GlassID_"), count), current);
+        // Consumed only once printed: a failing item leaves its ID for the next label.
+        glassId = glassId.mid(end + 1);
+        ++count;
+    }
+    return count;
+}
+
+void PrintTotalWeight(LayoutReader& layout, PrintingSurface& surface, const QString& totalWeight)
+{
+    TextItem(layout, surface).print(QStringLiteral("TotalWeight"), totalWeight);
+}
+
+void PrintGlassTotal(LayoutReader& layout, PrintingSurface& surface, qint16 glassCount)
+{
+    TextItem(layout, surface).print(QStringLiteral("GlassTotal_Qty"), glassCount);
+}
+
+} // namespace kvl::label

@@ -1,0 +1,104 @@
+#include "PrintJob.h"
+
+#include "Barcodes.h"
+#include "FixedItems.h"
+#include "FrameLines.h"
+#include "LayoutReader.h"
+#include "LayoutValues.h"
+#include "ModuleData.h"
+
+#include <QFileInfo>
+
+#include <exception>
+
+namespace kvl::label
+{
+
+namespace
+{
+
+constexpr qint16 kLastProbedField = 100;
+
+std::function<QDateTime()>& clockFunction()
+{
+    static std::function<QDateTime()> clock;
+    return clock;
+}
+
+QDateTime now()
+{
+    const auto& clock = clockFunction();
+    return clock ? clock() : QDateTime::currentDateTime();
+}
+
+void drawLabel(LayoutReader& layout, PrintingSurface& surface, const QStringList& modelFields,
+               const QString& scanData, qint16 prnQty, QString& glassId, const QString& totalWeight)
+{
+    const qint16 lastFieldIndex = LastFieldIndex(modelFields);
+
+    surface.BeginDocument();
+    surface.setCopies(prnQty);
+    surface.setPrintQuality(-3);
+
+    // Each switch is read even when the condition beside it fails.
+    if (layout.switchOn(QStringLiteral("Fixed_Line")))
+        DrawFrameLines(layout, surface);
+    if (layout.switchOn(QStringLiteral("FixdTxt_Print")))
+        PrintFixedTexts(layout, surface);
+    if (layout.switchOn(QStringLiteral("Fixed_Image_Print")))
+        DrawFixedImages(layout, surface);
+    if (layout.switchOn(QStringLiteral("ChangeTxt_Print")))
+        PrintChangeableTexts(layout, surface, modelFields, lastFieldIndex);
+
+    qint16 glassCount = 0;
+    if (layout.switchOn(QStringLiteral("GlassID_Print")) && !IsBlank(glassId))
+        glassCount = PrintGlassIds(layout, surface, glassId);
+    if (layout.switchOn(QStringLiteral("TotalWeight"), QStringLiteral("Print")) &&
+        !IsBlank(totalWeight))
+        PrintTotalWeight(layout, surface, totalWeight);
+    if (layout.switchOn(QStringLiteral("GlassTotalQty_Print")) && glassCount != 0)
+        PrintGlassTotal(layout, surface, glassCount);
+
+    if (layout.switchOn(QStringLiteral("Barcode_Print")))
+        PrintBarcodes(layout, surface, scanData, now);
+
+    surface.EndDocument();
+}
+
+} // namespace
+
+qint16 LastFieldIndex(const QStringList& modelFields)
+{
+    for (qint16 i = 0; i <= kLastProbedField; ++i) {
+        if (i >= modelFields.size())
+            return static_cast<qint16>(i - 1);
+    }
+    // A record of more than 101 fields: the probed range is what the changeable texts try.
+    return kLastProbedField;
+}
+
+void PrintLabel(LabelHost& host, PrintingSurface& surface, const QStringList& modelFields,
+                const QString& scanData, const qint16& prnQty, QString& glassId,
+                const QString& totalWeight)
+{
+    if (!QFileInfo(host.iniPath()).isFile()) {
+        host.raiseError(QStringLiteral("12"));
+        return;
+    }
+    try {
+        if (!host.checkPrinter().isEmpty())
+            return;
+        LayoutReader layout(host);
+        drawLabel(layout, surface, modelFields, scanData, prnQty, glassId, totalWeight);
+    } catch (const std::exception&) {
+        // The document stays unended; the next job's BeginDocument starts a fresh one.
+        host.raiseError(QStringLiteral("100"));
+    }
+}
+
+void setClock(std::function<QDateTime()> clock)
+{
+    clockFunction() = std::move(clock);
+}
+
+} // namespace kvl::label

@@ -58,6 +58,9 @@ int submitPrintFile(const QString& queue, const QString& file, const QString& ti
 {
     cups_option_t* options = nullptr;
     int count = cupsAddOption("copies", QByteArray::number(copies).constData(), 0, &options);
+    // Collated copies are made by the print system's own filters, so every queue prints the
+    // label Copies times, also one whose driver would drop a copy count it leaves to the device.
+    count = cupsAddOption("Collate", "True", count, &options);
     const int job =
         cupsPrintFile2(CUPS_HTTP_DEFAULT, queue.toUtf8().constData(),
                        file.toLocal8Bit().constData(), title.toUtf8().constData(), count, options);

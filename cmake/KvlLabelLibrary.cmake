@@ -2,11 +2,18 @@
 add_library(kvllabel SHARED ${PROJECT_SOURCE_DIR}/cmake/kvllabel.cpp)
 add_library(KvlLabel::kvllabel ALIAS kvllabel)
 set_target_properties(kvllabel PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+set(KVL_SUBSYSTEM_LIBS kvl_control kvl_ini kvl_serial kvl_database kvl_label kvl_maintenance)
 target_link_libraries(kvllabel
-  PRIVATE
-    "$<LINK_LIBRARY:WHOLE_ARCHIVE,kvl_control,kvl_serial,kvl_database,kvl_label,kvl_maintenance>"
-  PUBLIC
-    Qt6::Widgets Qt6::Sql Qt6::SerialPort Qt6::PrintSupport)
+  PRIVATE ${KVL_SUBSYSTEM_LIBS}
+  PUBLIC Qt6::Widgets Qt6::Sql Qt6::SerialPort Qt6::PrintSupport)
+# Whole archives, so that every part of the subsystems (also what the control itself does not
+# call, such as the model-file tools) is in the library for hosts and tools.
+set(kvl_whole "LINKER:--whole-archive")
+foreach(lib IN LISTS KVL_SUBSYSTEM_LIBS)
+  list(APPEND kvl_whole "$<TARGET_FILE:${lib}>")
+endforeach()
+list(APPEND kvl_whole "LINKER:--no-whole-archive")
+target_link_options(kvllabel PRIVATE ${kvl_whole})
 set(KVL_PUBLIC_HEADER_DIRS control serial database label maintenance)
 foreach(dir IN LISTS KVL_PUBLIC_HEADER_DIRS)
   target_include_directories(kvllabel PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/${dir}>)

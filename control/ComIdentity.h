@@ -5,7 +5,8 @@
 
 #include <cstdint>
 
-namespace kvl::com {
+namespace kvl::com
+{
 
 inline constexpr const char* TypeLibraryName = "KvlLabel";
 inline constexpr const char* TypeLibraryHelp = "KvlLabel";
@@ -31,7 +32,8 @@ inline constexpr int ToolboxBitmapResource = 30000;
 inline constexpr const char* FileVersion = "1.0.0.0";
 
 // Dispatch ids of the default interface.
-namespace dispid {
+namespace dispid
+{
 inline constexpr std::int32_t adoDs = 0x40030084;
 inline constexpr std::int32_t adoRS = 0x40030085;
 inline constexpr std::int32_t ADOconn = 0x60030081;

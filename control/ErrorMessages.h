@@ -2,10 +2,12 @@
 
 #include <QString>
 
-namespace kvl::control {
+namespace kvl::control
+{
 
 // Codes the control reports through OnErrNumber.
-namespace code {
+namespace code
+{
 inline const QString CheckFailed = QStringLiteral("10");
 inline const QString DatabaseMissing = QStringLiteral("11");
 inline const QString IniMissing = QStringLiteral("12");

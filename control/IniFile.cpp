@@ -35,7 +35,7 @@ private:
     int m_fd;
 };
 
-// Reads at most capacity bytes; a short count means the end of the file.
+// Reads up to capacity bytes; fewer only at the end of the file or on a read error.
 qsizetype ReadFully(int fd, char* buffer, qsizetype capacity)
 {
     qsizetype done = 0;
@@ -61,26 +61,17 @@ QString GetIniValue(const QString& section, const QString& key, const QString& f
     const FileDescriptor fd(::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (fd.get() < 0)
         return QString();
-    struct stat info {
-    };
+    struct stat info = {};
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
         return QString();
 
     // The whole file in one read, into memory of its own rather than a mapping: a mapped
     // file that another program shortens while it is scanned would end the host program.
-    // The file may grow between fstat and read: read on until a read comes up short.
+    // A file rewritten meanwhile is read as far as it reaches; the next read sees the rest.
     try {
-        qsizetype capacity = static_cast<qsizetype>(info.st_size) + 1;
-        std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(capacity);
-        qsizetype size = ReadFully(fd.get(), buffer.get(), capacity);
-        while (size == capacity) {
-            const qsizetype larger = capacity * 2;
-            auto grown = std::make_unique_for_overwrite<char[]>(larger);
-            std::memcpy(grown.get(), buffer.get(), static_cast<size_t>(size));
-            buffer = std::move(grown);
-            capacity = larger;
-            size += ReadFully(fd.get(), buffer.get() + size, capacity - size);
-        }
+        const auto capacity = static_cast<qsizetype>(info.st_size);
+        const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(capacity);
+        const qsizetype size = ReadFully(fd.get(), buffer.get(), capacity);
         return FindIniValue(QByteArrayView(buffer.get(), size), section, key);
     } catch (const std::bad_alloc&) {
         return QString(); // a file too large to hold in memory holds no readable setting

@@ -86,8 +86,25 @@ template <typename Unit> class LineReader
 {
 public:
     LineReader(const Unit* begin, const Unit* end)
-        : m_pos(begin), m_end(end), m_nextCr(begin), m_nextLf(begin)
+        : m_begin(begin), m_pos(begin), m_end(end), m_nextCr(begin), m_nextLf(begin)
     {
+    }
+
+    // The next line that begins with '['. Outside the wanted section only headers matter,
+    // so the lines between two of them are jumped over, not split.
+    bool nextOpening(Range<Unit>& line)
+    {
+        for (const Unit* p = m_pos; (p = Find(p, m_end, Unit('['))) != m_end; ++p) {
+            const Unit* q = p;
+            while (q != m_begin && IsBlank(q[-1]) && q[-1] != '\r' && q[-1] != '\n')
+                --q;
+            if (q == m_begin || q[-1] == '\r' || q[-1] == '\n') {
+                m_pos = p;
+                return next(line);
+            }
+        }
+        m_pos = m_end;
+        return false;
     }
 
     bool next(Range<Unit>& line)
@@ -117,6 +134,7 @@ private:
         return std::min(m_nextCr, m_nextLf);
     }
 
+    const Unit* m_begin;
     const Unit* m_pos;
     const Unit* m_end;
     const Unit* m_nextCr;
@@ -132,7 +150,7 @@ std::optional<Range<Unit>> FindRawValue(const Unit* begin, const Unit* end,
     LineReader<Unit> reader(begin, end);
     Range<Unit> line{};
     bool inSection = false;
-    while (reader.next(line)) {
+    while (inSection ? reader.next(line) : reader.nextOpening(line)) {
         if (*line.begin == '[') {
             // A line that opens a bracket but never closes it is an ordinary line.
             if (const Unit* close = FindLast(line.begin + 1, line.end, Unit(']'))) {

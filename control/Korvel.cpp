@@ -19,12 +19,14 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
-namespace kvl {
+namespace kvl
+{
 
 using namespace control;
 
 // What the label job sees of the control.
-class Korvel::Host : public label::LabelHost {
+class Korvel::Host : public label::LabelHost
+{
 public:
     explicit Host(Korvel& control) : m_control(control) {}
     QString iniValue(const QString& section, const QString& key) override
@@ -147,8 +149,8 @@ QString Korvel::GetLabel(QString& Model, QString& ScanData, qint16& PrnQTY, QStr
             for (int i = 0; i < n; ++i) {
                 const QVariant value = rs.Value(i);
                 if (value.isNull())
-                    throw NullFieldError("column " + rs.FieldName(i).toStdString() +
-                                         " of model " + Model.toStdString() + " holds no value");
+                    throw NullFieldError("column " + rs.FieldName(i).toStdString() + " of model " +
+                                         Model.toStdString() + " holds no value");
                 modelFields << value.toString();
             }
             Host host(*this);

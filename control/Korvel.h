@@ -9,22 +9,27 @@
 #include <memory>
 #include <stdexcept>
 
-namespace kvl::database {
+namespace kvl::database
+{
 class Connection;
 class Recordset;
 } // namespace kvl::database
-namespace kvl::serial {
+namespace kvl::serial
+{
 class SerialPort;
 }
-namespace kvl::label {
+namespace kvl::label
+{
 class PrintingSurface;
 }
 
-namespace kvl {
+namespace kvl
+{
 
 // Thrown by GetLabel toward the host when a column of the found model record holds no value.
 // The control stays usable; the database objects stay open until the next ADOconn.
-class NullFieldError : public std::runtime_error {
+class NullFieldError : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };
@@ -33,7 +38,8 @@ public:
 // GetLabel for every finished module. Every fault is reported as a code through OnErrNumber;
 // connect with Qt::DirectConnection (the default for same-thread objects) so that a slot's
 // assignment to the argument reaches the control.
-class Korvel : public QWidget, public maintenance::ModelOwner {
+class Korvel : public QWidget, public maintenance::ModelOwner
+{
     Q_OBJECT
 public:
     explicit Korvel(QWidget* parent = nullptr);

@@ -4,7 +4,8 @@
 
 #include <dlfcn.h>
 
-namespace kvl::control {
+namespace kvl::control
+{
 
 QString programFolder()
 {

@@ -2,7 +2,8 @@
 
 #include <QString>
 
-namespace kvl::control {
+namespace kvl::control
+{
 
 // The folder of the loaded kvllabel library (or of the program it is linked into).
 QString programFolder();

@@ -16,7 +16,7 @@ $kvllabel db init "$line"
 $kvllabel db import "$line" examples/models.csv
 $kvllabel db list "$line"
 
-set -- "$line" KVM-450M-72H --serial KVM450-2612-000123 --qty 1 \
+set -- "$line" KM-450M-144H --serial KM450M2612000123 --qty 1 \
   --glass "GL2612A0001;GL2612B0002;" --weight 24.5
 if [ -n "$(lpstat -d 2>/dev/null | sed -n 's/^system default destination: //p')" ]; then
   $kvllabel print "$@"

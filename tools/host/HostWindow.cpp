@@ -11,12 +11,13 @@
 #include <QTime>
 #include <QVBoxLayout>
 
-namespace kvl::tools {
+namespace kvl::tools
+{
 
 HostWindow::HostWindow(const QString& folder, QWidget* parent)
     : QWidget(parent), m_control(new Korvel(this)), m_folder(new QLineEdit(folder)),
-      m_model(new QLineEdit), m_serial(new QLineEdit), m_qty(new QSpinBox),
-      m_glass(new QLineEdit), m_weight(new QLineEdit), m_log(new QPlainTextEdit)
+      m_model(new QLineEdit), m_serial(new QLineEdit), m_qty(new QSpinBox), m_glass(new QLineEdit),
+      m_weight(new QLineEdit), m_log(new QPlainTextEdit)
 {
     setWindowTitle(QStringLiteral("KvlLabel host"));
     m_qty->setRange(1, 99);

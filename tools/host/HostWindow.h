@@ -6,13 +6,16 @@ class QLineEdit;
 class QPlainTextEdit;
 class QSpinBox;
 
-namespace kvl {
+namespace kvl
+{
 class Korvel;
 }
 
-namespace kvl::tools {
+namespace kvl::tools
+{
 
-class HostWindow : public QWidget {
+class HostWindow : public QWidget
+{
     Q_OBJECT
 public:
     explicit HostWindow(const QString& folder, QWidget* parent = nullptr);

@@ -10,8 +10,10 @@
 
 #include <optional>
 
-namespace kvl::tools {
-namespace {
+namespace kvl::tools
+{
+namespace
+{
 
 QTextStream& out()
 {
@@ -62,8 +64,9 @@ int printLabel(const QStringList& args)
     if (args.size() < 3)
         return usage();
     const auto opts =
-        options(args, 3, {QStringLiteral("serial"), QStringLiteral("qty"), QStringLiteral("glass"),
-                          QStringLiteral("weight"), QStringLiteral("output")});
+        options(args, 3,
+                {QStringLiteral("serial"), QStringLiteral("qty"), QStringLiteral("glass"),
+                 QStringLiteral("weight"), QStringLiteral("output")});
     if (!opts)
         return usage();
 

@@ -2,7 +2,8 @@
 
 #include <QStringList>
 
-namespace kvl::tools {
+namespace kvl::tools
+{
 
 // Runs one command line (without the program name); returns the exit status.
 int runCommand(const QStringList& args);

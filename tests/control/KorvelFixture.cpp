@@ -1,0 +1,54 @@
+#include "KorvelFixture.h"
+
+#include "ModelFile.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+namespace kvl::test
+{
+
+void LineFolder::writeDatabase(const QStringList& rows) const
+{
+    database::createModelDatabase(folder.path());
+    QByteArray csv = "Model,MaxPower,VoltageAtPmax,CurrentAtPmax,OpenCircuitVoltage,"
+                     "OpenCircuitCurrent,MaxSystemVoltage,TxtLine,Weight\n";
+    for (const QString& row : rows)
+        csv += row.toUtf8() + '\n';
+    folder.write(QStringLiteral("models.csv"), csv);
+    database::importModels(folder.path(), folder.file(QStringLiteral("models.csv")));
+}
+
+void LineFolder::insertRow(const QVariantList& values) const
+{
+    const QString name = QStringLiteral("fixture-insert");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(folder.file(QStringLiteral("Korvel_DB.mdb")));
+        if (!db.open())
+            qFatal("cannot open the fixture database");
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("insert into Master values (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        for (const QVariant& v : values)
+            q.addBindValue(v);
+        if (!q.exec())
+            qFatal("cannot insert the fixture row");
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+QByteArray quietSerialSections()
+{
+    return "[PortMap]\nCOM3=/nonexistent/scanner\n"
+           "[Scanner]\nPORT=COM3\nBAUD=9600\nPARITY=N\nDATABITS=8\nSTOPBITS=1\n"
+           "[PRINTER]\nSTATUS_CHK=False\nPORT=COM1\nBAUD=9600\nPARITY=N\nDATABITS=8\n"
+           "STOPBITS=1\n";
+}
+
+CodeRecorder::CodeRecorder(Korvel& control)
+{
+    QObject::connect(&control, &Korvel::OnErrNumber, &control,
+                     [this](QString& code) { codes << code; });
+}
+
+} // namespace kvl::test

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Korvel.h"
+#include "TestFolder.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+namespace kvl::test
+{
+
+// A line folder with a model database and an info.ini, and a control that records every code
+// it raises.
+struct LineFolder {
+    TestFolder folder;
+
+    // Korvel_DB.mdb with the given CSV lines under the standard header.
+    void writeDatabase(const QStringList& rows) const;
+    // One row straight into Master, past the import's checks (duplicates, nulls as invalid
+    // QVariants).
+    void insertRow(const QVariantList& values) const;
+    void writeIni(const QByteArray& text) const { folder.write(QStringLiteral("info.ini"), text); }
+};
+
+// Serial sections that open no real device and switch the printer check off.
+QByteArray quietSerialSections();
+
+// Collects OnErrNumber codes in the order raised.
+struct CodeRecorder {
+    explicit CodeRecorder(Korvel& control);
+    QStringList codes;
+};
+
+} // namespace kvl::test

@@ -1,0 +1,273 @@
+// The label request from the host's side: database look-up, print job, answers and codes.
+
+#include "Connection.h"
+#include "KorvelFixture.h"
+#include "ModelFile.h"
+#include "RecordingSurface.h"
+#include "Recordset.h"
+
+#include <QtTest>
+
+using namespace kvl;
+using namespace kvl::test;
+
+namespace
+{
+
+const QStringList exampleRows = {
+    QStringLiteral("KM-450M-144H,450,41.2,10.92,49.5,11.58,1500,IEC 61215,24.5"),
+    QStringLiteral("KM-500M-132H,500,38.2,13.09,45.6,13.93,1500,IEC 61730,26.8"),
+};
+
+// Frame border plus the model name as a changeable text.
+const QByteArray layout = "[Fixed_Line]\nValue=True\n[Outside_LinePrint]\nValue=True\n"
+                          "[ChangeTxt_Print]\nValue=True\n"
+                          "[Chg_txt0]\nPrint=True\nFONTBOLD=True\nFontItalic=False\n"
+                          "FONTSTRIKE=False\nFillColor=0\nFontUnderline=False\n"
+                          "FontName=Arial\nFontSize=10\nXXXX=400\nYYYY=2200\n"
+                          "[Chg_txt1]\nPrint=True\nFONTBOLD=0\nFontItalic=0\nFONTSTRIKE=0\n"
+                          "FillColor=0\nFontUnderline=0\nFontName=Arial\nFontSize=9\n"
+                          "XXXX=400\nYYYY=2500\n";
+
+// A fixed text that is switched on but lacks FONTBOLD: the job fails while drawing.
+const QByteArray failingItem = "[FixdTxt_Print]\nValue=True\n[Fixed_txt0]\nValue=Module\n"
+                               "Print=True\n";
+
+QByteArray printerSection(const QByteArray& body)
+{
+    // Later sections of the same name are never read, so the quiet one is replaced whole.
+    QByteArray quiet = quietSerialSections();
+    quiet.truncate(quiet.indexOf("[PRINTER]"));
+    return quiet + "[PRINTER]\n" + body;
+}
+
+} // namespace
+
+class TestGetLabel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("DejaVu Sans"));
+    }
+
+    void outcomes_data()
+    {
+        QTest::addColumn<QString>("database"); // none, garbage, models
+        QTest::addColumn<QByteArray>("ini");   // empty: no info.ini
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QStringList>("codes");
+        QTest::addColumn<int>("sent");
+
+        const QByteArray good = quietSerialSections() + layout;
+        QTest::newRow("database file missing") << "none" << good << "KM-450M-144H"
+                                               << "NG" << QStringList{"11"} << 0;
+        QTest::newRow("database cannot be opened") << "garbage" << good << "KM-450M-144H"
+                                                   << "" << QStringList{"16"} << 0;
+        QTest::newRow("no record for the model") << "models" << good << "KM-999"
+                                                 << "NG" << QStringList{"16"} << 0;
+        QTest::newRow("label printed") << "models" << good << "KM-450M-144H"
+                                       << "OK" << QStringList{} << 1;
+        QTest::newRow("model compared without letter case") << "models" << good << "km-450m-144h"
+                                                            << "OK" << QStringList{} << 1;
+        QTest::newRow("info.ini missing") << "models" << QByteArray() << "KM-450M-144H"
+                                          << "NG" << QStringList{"12", "12"} << 0;
+        QTest::newRow("failure while printing") << "models" << good + failingItem << "KM-450M-144H"
+                                                << "NG" << QStringList{"100", "100"} << 0;
+        QTest::newRow("status check fails: STATUS_CHK missing, label still printed")
+            << "models"
+            << printerSection("PORT=COM1\nBAUD=9600\nPARITY=N\nDATABITS=8\nSTOPBITS=1\n") + layout
+            << "KM-450M-144H"
+            << "NG" << QStringList{"10", "10"} << 1;
+        QTest::newRow("status check fails: printer port does not exist")
+            << "models"
+            << printerSection("STATUS_CHK=True\nPORT=COM200\nBAUD=9600\nPARITY=N\n"
+                              "DATABITS=8\nSTOPBITS=1\n") +
+                   layout
+            << "KM-450M-144H"
+            << "NG" << QStringList{"10", "14", "14"} << 1;
+        QTest::newRow("quote in the model cannot widen the look-up")
+            << "models" << good << "x' OR '1'='1"
+            << "NG" << QStringList{"16"} << 0;
+    }
+
+    void outcomes()
+    {
+        QFETCH(QString, database);
+        QFETCH(QByteArray, ini);
+        QFETCH(QString, model);
+        QFETCH(QString, answer);
+        QFETCH(QStringList, codes);
+        QFETCH(int, sent);
+
+        LineFolder line;
+        if (database == QLatin1String("models"))
+            line.writeDatabase(exampleRows);
+        else if (database == QLatin1String("garbage"))
+            line.folder.write(QStringLiteral("Korvel_DB.mdb"), QByteArray(4096, '\x5a'));
+        if (!ini.isEmpty())
+            line.writeIni(ini);
+
+        Korvel control;
+        auto surface = std::make_unique<label::RecordingSurface>();
+        label::RecordingSurface& paper = *surface;
+        control.setPrintingSurface(std::move(surface));
+        control.setSetPath(line.folder.path());
+        CodeRecorder recorder(control);
+
+        QString serial = QStringLiteral("KM4502612000123"), glass, weight;
+        qint16 qty = 1;
+        const QString result = control.GetLabel(model, serial, qty, glass, weight);
+
+        QCOMPARE(result, answer);
+        QCOMPARE(recorder.codes, codes);
+        QCOMPARE(paper.endedDocuments().size(), sent);
+        // Every path past the existence test leaves the database objects closed.
+        if (control.adoDs()) {
+            QCOMPARE(control.adoDs()->State(), 0);
+            QCOMPARE(control.adoRS()->State(), 0);
+        }
+    }
+
+    void printsTheFoundRecordsValues()
+    {
+        LineFolder line;
+        // Two records of one model: the first of the result is printed.
+        line.writeDatabase({exampleRows[0]});
+        line.insertRow({"KM-450M-144H", "999", "1", "1", "1", "1", "1", "second", "1"});
+        line.writeIni(quietSerialSections() + layout);
+        Korvel control;
+        auto surface = std::make_unique<label::RecordingSurface>();
+        label::RecordingSurface& paper = *surface;
+        control.setPrintingSurface(std::move(surface));
+        control.setSetPath(line.folder.path());
+
+        QString model = QStringLiteral("KM-450M-144H"), serial, glass, weight;
+        qint16 qty = 3;
+        QCOMPARE(control.GetLabel(model, serial, qty, glass, weight), QStringLiteral("OK"));
+        QVERIFY(paper.log().contains(QStringLiteral("PrintText=KM-450M-144H")));
+        QVERIFY(paper.log().contains(QStringLiteral("PrintText=450")));
+        QVERIFY(!paper.log().contains(QStringLiteral("PrintText=999")));
+        QCOMPARE(paper.endedDocuments().value(0).copies, qint16(3));
+    }
+
+    void handlerAssignmentChangesTheCode()
+    {
+        LineFolder line;
+        line.writeDatabase(exampleRows);
+        line.writeIni(quietSerialSections() + layout + failingItem);
+        Korvel control;
+        control.setPrintingSurface(std::make_unique<label::RecordingSurface>());
+        control.setSetPath(line.folder.path());
+        QStringList seen;
+        connect(&control, &Korvel::OnErrNumber, &control, [&seen](QString& code) {
+            seen << code;
+            if (code == QLatin1String("100"))
+                code = QStringLiteral("777");
+        });
+        QString model = QStringLiteral("KM-450M-144H"), serial, glass, weight;
+        qint16 qty = 1;
+        QCOMPARE(control.GetLabel(model, serial, qty, glass, weight), QStringLiteral("NG"));
+        // The argument is the control's own code: the second report carries the assignment.
+        QCOMPARE(seen, (QStringList{"100", "777"}));
+    }
+
+    void nullColumnFailsTowardTheHost()
+    {
+        LineFolder line;
+        line.writeDatabase(exampleRows);
+        line.writeIni(quietSerialSections() + layout);
+        const QVariant null;
+        line.insertRow({"KM-NULL", "400", null, null, null, null, null, null, null});
+
+        Korvel control;
+        control.setPrintingSurface(std::make_unique<label::RecordingSurface>());
+        control.setSetPath(line.folder.path());
+        CodeRecorder recorder(control);
+        QString model = QStringLiteral("KM-NULL"), serial, glass, weight;
+        qint16 qty = 1;
+        QVERIFY_THROWS_EXCEPTION(NullFieldError,
+                                 control.GetLabel(model, serial, qty, glass, weight));
+        QVERIFY(recorder.codes.isEmpty());
+        QCOMPARE(control.adoDs()->State(), 1);
+
+        // The control stays usable for the next module.
+        model = QStringLiteral("KM-450M-144H");
+        QCOMPARE(control.GetLabel(model, serial, qty, glass, weight), QStringLiteral("OK"));
+        QCOMPARE(control.adoDs()->State(), 0);
+    }
+
+    void consumesTheHostsGlassIds()
+    {
+        LineFolder line;
+        line.writeDatabase(exampleRows);
+        line.writeIni(quietSerialSections() +
+                      "[GlassID_Print]\nValue=True\n"
+                      "[GlassID_0]\nFONTBOLD=0\nFontItalic=0\nFONTSTRIKE=0\nFillColor=0\n"
+                      "FontUnderline=0\nFontName=Arial\nFontSize=8\nXXXX=300\nYYYY=6200\n"
+                      "[GlassID_1]\nFONTBOLD=0\nFontItalic=0\nFONTSTRIKE=0\nFillColor=0\n"
+                      "FontUnderline=0\nFontName=Arial\nFontSize=8\nXXXX=300\nYYYY=6400\n");
+        Korvel control;
+        control.setPrintingSurface(std::make_unique<label::RecordingSurface>());
+        control.setSetPath(line.folder.path());
+        QString model = QStringLiteral("KM-450M-144H"), serial;
+        QString glass = QStringLiteral("GA01;GB02;GC03"), weight;
+        qint16 qty = 1;
+        QCOMPARE(control.GetLabel(model, serial, qty, glass, weight), QStringLiteral("OK"));
+        QCOMPARE(glass, QStringLiteral("GC03"));
+    }
+
+    void hostsOwnConnectionIsClosedByGetLabel()
+    {
+        LineFolder line;
+        line.writeDatabase(exampleRows);
+        line.writeIni(quietSerialSections() + layout);
+        Korvel control;
+        control.setPrintingSurface(std::make_unique<label::RecordingSurface>());
+        control.setSetPath(line.folder.path());
+
+        QVariant path = line.folder.file(QStringLiteral("Korvel_DB.mdb"));
+        QString sql = QStringLiteral("select * from Master");
+        control.ADOconn(path, sql);
+        QCOMPARE(control.adoRS()->RecordCount(), 2);
+        const auto hostsConnection = control.adoDs();
+
+        QString model = QStringLiteral("KM-500M-132H"), serial, glass, weight;
+        qint16 qty = 1;
+        QCOMPARE(control.GetLabel(model, serial, qty, glass, weight), QStringLiteral("OK"));
+        QCOMPARE(hostsConnection->State(), 0);
+    }
+
+    void adoconnFailures_data()
+    {
+        QTest::addColumn<bool>("fileExists");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("connectionState");
+        QTest::newRow("file missing") << false << "select * from Master" << 0;
+        QTest::newRow("table missing") << true << "select * from NoSuchTable" << 1;
+    }
+
+    void adoconnFailures()
+    {
+        QFETCH(bool, fileExists);
+        QFETCH(QString, sql);
+        QFETCH(int, connectionState);
+        LineFolder line;
+        if (fileExists)
+            line.writeDatabase(exampleRows);
+        Korvel control;
+        CodeRecorder recorder(control);
+        QVariant path = line.folder.file(QStringLiteral("Korvel_DB.mdb"));
+        control.ADOconn(path, sql);
+        QCOMPARE(recorder.codes, QStringList{"16"});
+        QCOMPARE(control.adoDs()->State(), connectionState);
+        QCOMPARE(control.adoRS()->State(), 0);
+        QCOMPARE(QFileInfo::exists(path.toString()), fileExists);
+    }
+};
+
+QTEST_MAIN(TestGetLabel)
+#include "tst_getlabel.moc"

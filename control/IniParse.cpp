@@ -294,21 +294,20 @@ bool IsValidUtf8(QByteArrayView bytes)
     const Byte* const end = p + bytes.size();
     constexpr std::uint64_t HighBits = 0x8080808080808080ULL;
     while (p != end) {
-        // Settings files are mostly ASCII: skip it sixteen bytes at a time.
-        while (end - p >= 16) {
-            std::uint64_t a;
-            std::uint64_t b;
-            std::memcpy(&a, p, 8);
-            std::memcpy(&b, p + 8, 8);
-            if ((a | b) & HighBits)
-                break;
-            p += 16;
-        }
-        if (p == end)
-            break;
         const Byte c = *p;
         if (c < 0x80) {
-            ++p;
+            // Settings files are mostly ASCII: skip it eight bytes at a time.
+            std::uint64_t word;
+            if (end - p >= 8 && (std::memcpy(&word, p, 8), (word & HighBits) == 0))
+                p += 8;
+            else
+                ++p;
+            continue;
+        }
+        // Korean text is three-byte characters; all leads but E0 and ED take any second byte.
+        if (c >= 0xE1 && c <= 0xEF && c != 0xED && end - p >= 3 && (p[1] & 0xC0) == 0x80 &&
+            (p[2] & 0xC0) == 0x80) {
+            p += 3;
             continue;
         }
         qsizetype length;

@@ -332,6 +332,9 @@ void TestIniFile::detectsEncoding_data()
     QTest::newRow("UTF-16LE") << Bytes("\xFF\xFE[\0") << IniEncoding::Utf16Le;
     QTest::newRow("CP949") << Bytes("k=\xC7\xD1\xB1\xDB") << IniEncoding::Cp949;
     QTest::newRow("overlong") << Bytes("k=\xC0\xAF") << IniEncoding::Cp949;
+    QTest::newRow("overlong three bytes") << Bytes("k=\xE0\x80\x80") << IniEncoding::Cp949;
+    QTest::newRow("bad second of three") << Bytes("k=\xE1\x41\x80") << IniEncoding::Cp949;
+    QTest::newRow("bad third of three") << Bytes("k=\xEA\xB0\x41") << IniEncoding::Cp949;
     QTest::newRow("surrogate") << Bytes("k=\xED\xA0\x80") << IniEncoding::Cp949;
     QTest::newRow("above U+10FFFF") << Bytes("k=\xF4\x90\x80\x80") << IniEncoding::Cp949;
     QTest::newRow("truncated at the end") << Bytes("k=\xE2\x82") << IniEncoding::Cp949;

@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSqlDatabase>
@@ -169,13 +171,69 @@ void MessageBoxCloser::poll()
         box->close();
 }
 
-QStringList boxTexts(const QWidget* window)
+bool openWindow(maintenance::Model_Manage& window, maintenance::ModelOwner& owner)
 {
-    const auto* w = qobject_cast<const maintenance::Model_Manage*>(window);
+    window.SetControl(owner);
+    window.show();
+    return QTest::qWaitForWindowActive(&window);
+}
+
+QStringList boxTexts(const maintenance::Model_Manage& window)
+{
     QStringList texts;
     for (int k = 0; k < 9; ++k)
-        texts << w->Text1(k)->text();
+        texts << window.Text1(k)->text();
     return texts;
+}
+
+QStringList chooserItems(const maintenance::Model_Manage& window)
+{
+    QStringList items;
+    for (int i = 0; i < window.Combo1()->count(); ++i)
+        items << window.Combo1()->itemText(i);
+    return items;
+}
+
+QList<QStringList> gridRows(const maintenance::Model_Manage& window)
+{
+    const maintenance::FlexGrid* grid = window.MSHFlexGrid1();
+    QList<QStringList> rows;
+    for (int r = 1; r < grid->Rows(); ++r) {
+        QStringList row;
+        for (int c = 1; c < grid->Cols(); ++c)
+            row << grid->TextMatrix(r, c);
+        rows << row;
+    }
+    return rows;
+}
+
+void clickRow(maintenance::Model_Manage& window, int row, int col)
+{
+    maintenance::FlexGrid* grid = window.MSHFlexGrid1();
+    grid->scrollTo(grid->model()->index(row - 1, col - 1));
+    const QRect cell = grid->visualRect(grid->model()->index(row - 1, col - 1));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+void doubleClickRow(maintenance::Model_Manage& window, int row)
+{
+    maintenance::FlexGrid* grid = window.MSHFlexGrid1();
+    const QRect cell = grid->visualRect(grid->model()->index(row - 1, 0));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+void typeInto(QLineEdit* box, const QString& text)
+{
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_Delete);
+    if (text.size() > 200) {
+        QApplication::clipboard()->setText(text);
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    } else {
+        QTest::keyClicks(box, text);
+    }
 }
 
 } // namespace kvl::test

@@ -12,8 +12,13 @@
 #include <functional>
 #include <memory>
 
+class QLineEdit;
 class QTimer;
-class QWidget;
+
+namespace kvl::maintenance
+{
+class Model_Manage;
+}
 
 namespace kvl::test
 {
@@ -95,7 +100,19 @@ private:
     std::unique_ptr<QTimer> m_timer;
 };
 
-// The window's contents, for comparisons.
-QStringList boxTexts(const QWidget* window);
+// Sets the owner, shows the window (which loads the list) and waits until it is active.
+bool openWindow(maintenance::Model_Manage& window, maintenance::ModelOwner& owner);
+// The nine boxes' texts.
+QStringList boxTexts(const maintenance::Model_Manage& window);
+// The chooser's list.
+QStringList chooserItems(const maintenance::Model_Manage& window);
+// The grid's data cells (rows 1.., columns 1..).
+QList<QStringList> gridRows(const maintenance::Model_Manage& window);
+// Clicks a data cell of the list as the operator does.
+void clickRow(maintenance::Model_Manage& window, int row, int col = 1);
+void doubleClickRow(maintenance::Model_Manage& window, int row);
+// Replaces the text of a box as the operator does: select all, then type it, or paste it when
+// it is long.
+void typeInto(QLineEdit* box, const QString& text);
 
 } // namespace kvl::test

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QDir>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
 #include <QLocale>
@@ -79,6 +80,9 @@ double twipsFromText(const QString& text)
 QtSurface::QtSurface(Target target, const QString& path, double dpi, QSizeF pageMm)
     : m_target(target), m_path(path), m_dpi(dpi), m_pageMm(pageMm)
 {
+    // Fonts and painting need the application's font database.
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        throw SurfaceError(QStringLiteral("printing needs a QGuiApplication"));
     if (!(dpi >= MinDpi && dpi <= MaxDpi))
         throw SurfaceError(
             QStringLiteral("resolution %1 dpi is outside %2..%3").arg(dpi).arg(MinDpi).arg(MaxDpi));

@@ -36,7 +36,7 @@ namespace kvl::label
 // take their colour argument as 0x00BBGGRR. PrintQuality has no effect: the resolution is
 // the device's. A text "B{" + data + "}B" in a font whose name names a barcode symbology
 // (symbologyForFont) is drawn as bars, FontSize points high; the font styles do not apply to
-// bars. Requires a QGuiApplication.
+// bars. Needs a QGuiApplication: the constructor throws SurfaceError without one.
 class QtSurface : public PrintingSurface
 {
 public:

@@ -81,7 +81,9 @@ public:
     void DrawLine(float x1, float y1, float x2, float y2, qint32 colour) override;
     void PrintText(const QString& text) override;
     void PrintNumber(qint16 number) override;
+    // Any picture format Qt reads (PNG, JPEG, BMP, ...), recognised by its content.
     Picture LoadImageFile(const QString& path) override;
+    // Width and height through twipsFromText; a negative size throws, 0 draws nothing.
     void DrawPicture(const Picture& picture, float x, float y, const QString& width,
                      const QString& height) override;
     void EndDocument() override;

@@ -178,10 +178,19 @@ std::unique_ptr<QtSurface> TestPrintQueue::labelSurface(const QString& title)
     return surface;
 }
 
+// Skipped on a machine without the queue; where KVL_REQUIRE_CUPS is set (continuous
+// integration sets up the queue), a missing queue fails instead.
 #define REQUIRE_QUEUE()                                                                            \
-    if (!m_queueReady)                                                                             \
-    QSKIP("needs a running CUPS scheduler with a cups-pdf queue named PDF "                        \
-          "(cupsd; lpadmin -p PDF -v cups-pdf:/ -E -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd)")
+    do {                                                                                           \
+        if (m_queueReady)                                                                          \
+            break;                                                                                 \
+        const char* what = "needs a running CUPS scheduler with a cups-pdf queue named PDF "       \
+                           "(cupsd; lpadmin -p PDF -v cups-pdf:/ -E -m "                           \
+                           "lsb/usr/cups-pdf/CUPS-PDF_opt.ppd)";                                   \
+        if (!qEnvironmentVariableIsEmpty("KVL_REQUIRE_CUPS"))                                      \
+            QFAIL(what);                                                                           \
+        QSKIP(what);                                                                               \
+    } while (false)
 
 void TestPrintQueue::printsTheLabelCopiesTimes()
 {

@@ -32,6 +32,8 @@ constexpr double TwipsPerInch = 1440.0;
 constexpr double PointsPerInch = 72.0;
 constexpr double MinDpi = 50.0;
 constexpr double MaxDpi = 1200.0;
+// Three feet: far beyond any label, and small enough that a glyph can still be rendered.
+constexpr float MaxFontPoints = 2160.0f;
 
 double devicePixels(double twips, double dpi)
 {
@@ -137,8 +139,9 @@ void QtSurface::setFontName(const QString& name)
 
 void QtSurface::setFontSize(float points)
 {
-    if (!std::isfinite(points) || points <= 0.0f)
-        throw SurfaceError(QStringLiteral("font size %1 is not above 0").arg(points));
+    if (!(points > 0.0f && points <= MaxFontPoints))
+        throw SurfaceError(
+            QStringLiteral("font size %1 is outside 0..%2 points").arg(points).arg(MaxFontPoints));
     m_fontSize = points;
 }
 

@@ -63,7 +63,8 @@ public:
     // Title of the print job.
     void setDocumentName(const QString& name) { m_documentName = name; }
 
-    // Copies and DrawWidth must be at least 1, FontSize above 0, positions finite.
+    // Copies and DrawWidth must be at least 1, FontSize above 0 and at most 2160 points,
+    // positions finite; other values throw SurfaceError.
     void setCopies(qint16 copies) override;
     void setPrintQuality(qint16 quality) override;
     void setDrawWidth(qint16 pixels) override;

@@ -184,6 +184,8 @@ void TestQtSurface::badSettingsThrow()
     QVERIFY_THROWS_EXCEPTION(SurfaceError, surface->setDrawWidth(0));
     QVERIFY_THROWS_EXCEPTION(SurfaceError, surface->setFontSize(0.0f));
     QVERIFY_THROWS_EXCEPTION(SurfaceError, surface->setFontSize(qQNaN()));
+    QVERIFY_THROWS_EXCEPTION(SurfaceError, surface->setFontSize(1e9f));
+    surface->setFontSize(2160.0f);
     QVERIFY_THROWS_EXCEPTION(SurfaceError, surface->setCurrentX(qInf()));
     QVERIFY_THROWS_EXCEPTION(SurfaceError, QtSurface::forPng(m_dir.filePath("x.png"), 0));
     QVERIFY_THROWS_EXCEPTION(SurfaceError, QtSurface::forPdf(QString(), 300));

@@ -62,6 +62,8 @@ template <typename Unit> Range<Unit> TrimRight(Range<Unit> r)
 template <typename Unit> const Unit* Find(const Unit* begin, const Unit* end, Unit c)
 {
     if constexpr (sizeof(Unit) == 1) {
+        if (begin == end) // an empty file has no data pointer, which memchr must not get
+            return end;
         const void* hit = std::memchr(begin, c, static_cast<size_t>(end - begin));
         return hit ? static_cast<const Unit*>(hit) : end;
     } else {

@@ -46,6 +46,8 @@ void RecordingHost::removeIniFile() const
 QString RecordingHost::iniValue(const QString& section, const QString& key)
 {
     reads.append(section + QLatin1Char('/') + key);
+    if (reader)
+        return reader(section, key);
     for (auto s = layout.cbegin(); s != layout.cend(); ++s) {
         if (s.key().compare(section, Qt::CaseInsensitive) != 0)
             continue;

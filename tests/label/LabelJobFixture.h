@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace kvl::test
 {
 
@@ -28,6 +30,8 @@ public:
     explicit RecordingHost(IniSections layout = {});
 
     IniSections layout;
+    // When set, values come from here instead of layout (a real settings file, say).
+    std::function<QString(const QString& section, const QString& key)> reader;
     // What checkPrinter returns; checkPrinterFailure, when set, is raised by the check itself,
     // which then returns "".
     QString printerConditions;

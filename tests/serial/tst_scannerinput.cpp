@@ -1,0 +1,242 @@
+#include "CountingPort.h"
+#include "Pty.h"
+#include "QtSerialPort.h"
+#include "ScannerInput.h"
+#include "ScannerLine.h"
+
+#include <QRandomGenerator>
+#include <QtTest>
+
+using namespace kvl::serial;
+using kvl::test::CountingPort;
+using kvl::test::Pty;
+
+namespace
+{
+
+// A scanner on a pseudo-terminal, its line opened from section "Scanner" and every
+// notification handled by one collection, as the control does.
+struct Scanner {
+    Pty pty;
+    CountingPort port{std::make_unique<QtSerialPort>([this](int) { return pty.slavePath(); })};
+    QStringList collections;
+    int failures = 0;
+
+    Scanner()
+    {
+        const QHash<QString, QString> keys{{"PORT", "COM3"},
+                                           {"BAUD", "9600"},
+                                           {"PARITY", "N"},
+                                           {"DATABITS", "8"},
+                                           {"STOPBITS", "1"}};
+        openScannerLine(port, [&keys](const QString& key) { return keys.value(key); });
+        QObject::connect(&port, &SerialPort::OnComm, &port, [this] {
+            try {
+                collections << collectScan(port);
+            } catch (const SerialError&) {
+                ++failures;
+            }
+        });
+    }
+};
+
+qsizetype totalSize(const QStringList& texts)
+{
+    qsizetype size = 0;
+    for (const QString& t : texts)
+        size += t.size();
+    return size;
+}
+
+} // namespace
+
+// Scanner collections on a real pseudo-terminal.
+class TestScannerInput : public QObject
+{
+    Q_OBJECT
+private slots:
+    void opensWithScannerKeys();
+    void wholeScan();
+    void scanInTwoPieces();
+    void twoScansInOneCollection();
+    void lineEndOnly();
+    void carriageReturnAlone();
+    void lineFeedBeforeCarriageReturn();
+    void nothingToRead();
+    void pacedScanArrivesWhole_data();
+    void pacedScanArrivesWhole();
+    void noiseAndBurst();
+    void deviceClosedDuringCollection();
+    void closedLineFails();
+};
+
+void TestScannerInput::opensWithScannerKeys()
+{
+    Scanner scanner;
+    QVERIFY(scanner.port.PortOpen());
+    QCOMPARE(scanner.port.CommPort(), qint16(3));
+    QCOMPARE(scanner.port.Settings(), QStringLiteral("9600,N,8,1"));
+    QVERIFY(scanner.port.RTSEnable());
+    QCOMPARE(scanner.port.RThreshold(), 1);
+    QCOMPARE(scanner.port.SThreshold(), 1);
+
+    // The first failing step ends the opening; what was set before stays set.
+    Pty pty;
+    QtSerialPort port([&pty](int) { return pty.slavePath(); });
+    QHash<QString, QString> keys{{"PORT", "COM4"}};
+    const auto key = [&keys](const QString& k) { return keys.value(k); };
+    QVERIFY_THROWS_EXCEPTION(SerialError, openScannerLine(port, key)); // ",,," settings
+    QCOMPARE(port.CommPort(), qint16(4));
+    QVERIFY(!port.PortOpen());
+    keys = {{"PORT", "COM"}};
+    QVERIFY_THROWS_EXCEPTION(std::exception, openScannerLine(port, key));
+    keys = {
+        {"PORT", "ABC5"}, {"BAUD", "9600"}, {"PARITY", "n"}, {"DATABITS", "8"}, {"STOPBITS", "1"}};
+    openScannerLine(port, key);
+    QCOMPARE(port.CommPort(), qint16(5));
+    QCOMPARE(port.Settings(), QStringLiteral("9600,n,8,1"));
+}
+
+void TestScannerInput::wholeScan()
+{
+    Scanner scanner;
+    scanner.pty.write("ABC123\r\n");
+    QTRY_COMPARE_WITH_TIMEOUT(scanner.collections.size(), 1, 10000);
+    QCOMPARE(scanner.collections[0], QStringLiteral("ABC123\r\n"));
+    QVERIFY(scanner.port.inputs() < kScanReads);
+    QTest::qWait(100);
+    QCOMPARE(scanner.collections.size(), 1);
+}
+
+void TestScannerInput::scanInTwoPieces()
+{
+    Scanner scanner;
+    scanner.pty.write("ABC");
+    // Runs inside the collection's yields.
+    QTimer::singleShot(100, &scanner.port, [&scanner] { scanner.pty.write("123\r\n"); });
+    QTRY_COMPARE_WITH_TIMEOUT(scanner.collections.size(), 1, 10000);
+    QCOMPARE(scanner.collections[0], QStringLiteral("ABC123\r\n"));
+}
+
+void TestScannerInput::twoScansInOneCollection()
+{
+    Scanner scanner;
+    scanner.pty.write("A1\r\nB2\r\n");
+    QTRY_COMPARE_WITH_TIMEOUT(scanner.collections.size(), 1, 10000);
+    QCOMPARE(scanner.collections[0], QStringLiteral("A1\r\nB2\r\n"));
+}
+
+void TestScannerInput::lineEndOnly()
+{
+    Scanner scanner;
+    scanner.pty.write("\r\n");
+    QTRY_COMPARE_WITH_TIMEOUT(scanner.collections.size(), 1, 10000);
+    QCOMPARE(scanner.collections[0], QStringLiteral("\r\n"));
+}
+
+void TestScannerInput::carriageReturnAlone()
+{
+    Scanner scanner;
+    QElapsedTimer timer;
+    timer.start();
+    scanner.pty.write("ABC\r");
+    QTRY_COMPARE_WITH_TIMEOUT(scanner.collections.size(), 1, 20000);
+    QCOMPARE(scanner.collections[0], QStringLiteral("ABC\r"));
+    QCOMPARE(scanner.port.inputs(), kScanReads);
+    // 2000 reads take about a second; far less would mean the reads do not wait.
+    QVERIFY2(timer.elapsed() >= 500, qPrintable(QString::number(timer.elapsed())));
+}
+
+void TestScannerInput::lineFeedBeforeCarriageReturn()
+{
+    Scanner scanner;
+    scanner.pty.write("ABC\n");
+    QTimer::singleShot(50, &scanner.port, [&scanner] { scanner.pty.write("DEF\r"); });
+    QTRY_COMPARE_WITH_TIMEOUT(scanner.collections.size(), 1, 10000);
+    QCOMPARE(scanner.collections[0], QStringLiteral("ABC\nDEF\r"));
+    QVERIFY(scanner.port.inputs() < kScanReads);
+}
+
+void TestScannerInput::nothingToRead()
+{
+    Scanner scanner;
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, &timer, [&ticks] { ++ticks; });
+    timer.start(10);
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(collectScan(scanner.port), QString());
+    const qint64 elapsed = clock.elapsed();
+    QCOMPARE(scanner.port.inputs(), kScanReads);
+    QVERIFY2(elapsed >= 500 && elapsed < 10000, qPrintable(QString::number(elapsed)));
+    // The host's timers ran all along the wait.
+    QVERIFY2(ticks >= elapsed / 10 / 4, qPrintable(QString::number(ticks)));
+}
+
+void TestScannerInput::pacedScanArrivesWhole_data()
+{
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<int>("length");
+    QTest::newRow("100 at 1200") << 1200 << 100;
+    QTest::newRow("20 at 1200") << 1200 << 20;
+    QTest::newRow("100 at 9600") << 9600 << 100;
+    QTest::newRow("100 at 115200") << 115200 << 100;
+}
+
+void TestScannerInput::pacedScanArrivesWhole()
+{
+    QFETCH(int, baud);
+    QFETCH(int, length);
+    Scanner scanner;
+    QByteArray scan(length - 2, 'x');
+    for (int i = 0; i < scan.size(); ++i)
+        scan[i] = char('0' + i % 10);
+    scan += "\r\n";
+    scanner.pty.sendPaced(scan, Pty::Pacing{baud, 0});
+    QTRY_COMPARE_WITH_TIMEOUT(scanner.collections.size(), 1, 20000);
+    QCOMPARE(scanner.collections[0], QString::fromLatin1(scan));
+    scanner.pty.waitSent();
+}
+
+void TestScannerInput::noiseAndBurst()
+{
+    Scanner scanner;
+    QByteArray noise(1 << 20, '\0');
+    QRandomGenerator random(2024);
+    for (char& c : noise)
+        c = char(random.bounded(256));
+    noise.replace(0, 6, QByteArray("\0\0N\0\r\n", 6));
+    scanner.pty.sendPaced(noise, Pty::Pacing{});
+    QTRY_COMPARE_WITH_TIMEOUT(totalSize(scanner.collections), noise.size(), 60000);
+    QCOMPARE(scanner.collections.join(QString()).toLatin1(), noise);
+    QCOMPARE(scanner.collections[0].left(6), QString::fromLatin1("\0\0N\0\r\n", 6));
+    QCOMPARE(scanner.failures, 0);
+    scanner.pty.waitSent();
+}
+
+void TestScannerInput::deviceClosedDuringCollection()
+{
+    Scanner scanner;
+    scanner.pty.write("ABC");
+    QTimer::singleShot(100, &scanner.port, [&scanner] { scanner.pty.closeMaster(); });
+    QTRY_VERIFY_WITH_TIMEOUT(scanner.failures >= 1, 10000);
+    QTest::qWait(200);
+    QVERIFY(!scanner.port.PortOpen());
+    QCOMPARE(scanner.collections.size(), 0);
+    QVERIFY_THROWS_EXCEPTION(SerialError, collectScan(scanner.port));
+}
+
+void TestScannerInput::closedLineFails()
+{
+    QtSerialPort port([](int) { return QStringLiteral("/dev/null"); });
+    try {
+        collectScan(port);
+        QFAIL("a closed line was read");
+    } catch (const SerialError& e) {
+        QCOMPARE(e.failure(), SerialFailure::PortClosed);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestScannerInput)
+#include "tst_scannerinput.moc"

@@ -1,0 +1,168 @@
+// kvllabel-printer-sim: a label printer on a pseudo-terminal for trying the status check.
+//
+// Prints the printer line's device path (or the --link path) on its first line of output,
+// then answers every "~HS" with a three-line status reply until it is ended (SIGTERM, SIGINT)
+// or, with --once, after the first query.
+
+#include "PrinterSimulator.h"
+
+#include "StatusReply.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <stdexcept>
+
+namespace
+{
+
+std::atomic<bool> g_stop{false};
+
+void onSignal(int)
+{
+    g_stop = true;
+}
+
+int fail(const QString& message)
+{
+    std::fprintf(stderr, "kvllabel-printer-sim: %s\n", qPrintable(message));
+    return 2;
+}
+
+bool readCount(const QCommandLineParser& parser, const QString& name, int* value)
+{
+    if (!parser.isSet(name))
+        return true;
+    bool ok = false;
+    *value = parser.value(name).toInt(&ok);
+    return ok && *value >= 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kvllabel-printer-sim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Plays a label printer on a pseudo-terminal: answers the status query "
+                       "~HS with a reply built from the options."));
+    parser.addHelpOption();
+    const auto value = [&parser](const char* name, const char* description, const char* arg) {
+        parser.addOption(QCommandLineOption(
+            QString::fromLatin1(name), QString::fromLatin1(description), QString::fromLatin1(arg)));
+    };
+    const auto flag = [&parser](const char* name, const char* description) {
+        parser.addOption(
+            QCommandLineOption(QString::fromLatin1(name), QString::fromLatin1(description)));
+    };
+    value("link", "Also reach the line through this symbolic link (printed instead).", "path");
+    value("baud", "Reported baud rate (110 ... 57600 with a code; default 9600).", "rate");
+    value("baud-code", "Reported baud code as four binary digits (1100 has no rate).", "bits");
+    value("parity", "Reported parity: N, E or O (default N).", "letter");
+    value("databits", "Reported data bits: 7 or 8 (default 8).", "n");
+    value("stopbits", "Reported stop bits: 1 or 2 (default 1).", "n");
+    flag("paper-out", "Report paper out.");
+    flag("pause", "Report the printer paused.");
+    flag("buffer-full", "Report the receive buffer full.");
+    flag("head-up", "Report the print head open.");
+    flag("ribbon-out", "Report ribbon out.");
+    flag("silent", "Never answer.");
+    value("partial", "Send only the first N characters of the reply.", "n");
+    value("extra", "Send N characters more than the reply.", "n");
+    flag("garbled", "Send 82 characters without field separators.");
+    value("pace", "Send one character after the other at this baud rate.", "baud");
+    value("delay", "Wait this long before answering.", "ms");
+    flag("once", "End after the first query.");
+    parser.process(app);
+    if (!parser.positionalArguments().isEmpty())
+        return fail(QStringLiteral("unexpected argument %1").arg(parser.positionalArguments()[0]));
+
+    kvl::serial::PrinterStatus status;
+    try {
+        int dataBits = 8;
+        if (!readCount(parser, QStringLiteral("databits"), &dataBits))
+            return fail(QStringLiteral("--databits needs 7 or 8"));
+        status = kvl::serial::printerStatusForLine(
+            parser.isSet(QStringLiteral("baud")) ? parser.value(QStringLiteral("baud"))
+                                                 : QStringLiteral("9600"),
+            parser.isSet(QStringLiteral("parity"))
+                ? parser.value(QStringLiteral("parity")).toUpper()
+                : QStringLiteral("N"),
+            dataBits);
+    } catch (const std::invalid_argument& e) {
+        return fail(QString::fromLatin1(e.what()));
+    }
+    if (parser.isSet(QStringLiteral("baud-code"))) {
+        const QString code = parser.value(QStringLiteral("baud-code"));
+        if (code.size() != 4 || code.count(QLatin1Char('0')) + code.count(QLatin1Char('1')) != 4)
+            return fail(QStringLiteral("--baud-code needs four binary digits"));
+        status.baudCode = code;
+    }
+    if (parser.isSet(QStringLiteral("stopbits"))) {
+        const QString stop = parser.value(QStringLiteral("stopbits"));
+        if (stop != QLatin1String("1") && stop != QLatin1String("2"))
+            return fail(QStringLiteral("--stopbits needs 1 or 2"));
+        status.oneStopBit = stop == QLatin1String("1");
+    }
+    status.paperOut = parser.isSet(QStringLiteral("paper-out"));
+    status.paused = parser.isSet(QStringLiteral("pause"));
+    status.bufferFull = parser.isSet(QStringLiteral("buffer-full"));
+    status.headUp = parser.isSet(QStringLiteral("head-up"));
+    status.ribbonOut = parser.isSet(QStringLiteral("ribbon-out"));
+
+    PrinterSimulator::Options options;
+    QString reply = kvl::serial::buildStatusReply(status);
+    if (parser.isSet(QStringLiteral("garbled")))
+        reply.replace(QLatin1Char(','), QLatin1Char('.')).replace(QChar(3), QLatin1Char('.'));
+    int partial = -1;
+    int extra = 0;
+    if (!readCount(parser, QStringLiteral("partial"), &partial) ||
+        !readCount(parser, QStringLiteral("extra"), &extra) ||
+        !readCount(parser, QStringLiteral("pace"), &options.paceBaud) ||
+        !readCount(parser, QStringLiteral("delay"), &options.delayMs))
+        return fail(QStringLiteral("--partial, --extra, --pace and --delay need a number"));
+    if (partial >= 0)
+        reply.truncate(partial);
+    reply += QString(extra, QLatin1Char('Z'));
+    options.reply = reply.toLatin1();
+    options.silent = parser.isSet(QStringLiteral("silent"));
+    options.once = parser.isSet(QStringLiteral("once"));
+
+    struct sigaction action {
+    };
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+
+    PrinterSimulator printer(options);
+    QString error;
+    if (!printer.open(&error))
+        return fail(QStringLiteral("no pseudo-terminal: %1").arg(error));
+    QString shown = printer.slavePath();
+    const QString link = parser.value(QStringLiteral("link"));
+    if (!link.isEmpty()) {
+        // Replace an old link of an earlier run, never a file.
+        if (QFileInfo(link).isSymLink())
+            QFile::remove(link);
+        if (!QFile::link(printer.slavePath(), link))
+            return fail(QStringLiteral("cannot create the link %1").arg(link));
+        shown = link;
+    }
+    std::printf("%s\n", qPrintable(shown));
+    std::fflush(stdout);
+
+    printer.serve(g_stop);
+
+    if (!link.isEmpty())
+        QFile::remove(link);
+    return 0;
+}

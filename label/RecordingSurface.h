@@ -42,7 +42,8 @@ public:
         QRectF area;
     };
 
-    // Every setting and call so far, one line each, in order. A failed call is not recorded.
+    // Every setting and call so far, one line each, in order. A call that failOn made fail is
+    // not recorded.
     const QStringList& log() const { return m_log; }
     void clearLog() { m_log.clear(); }
 

@@ -55,7 +55,7 @@ qsizetype ReadFully(int fd, char* buffer, qsizetype capacity)
 QString GetIniValue(const QString& section, const QString& key, const QString& file)
 {
     const QByteArray path = QFile::encodeName(file);
-    if (path.isEmpty())
+    if (path.isEmpty() || path.contains('\0')) // a NUL would end the name early
         return QString();
     // Not blocking on open: a FIFO or device under the name must not stall the label.
     const FileDescriptor fd(::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));

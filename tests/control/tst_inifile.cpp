@@ -382,6 +382,7 @@ void TestIniFile::unusableFilesGiveEmpty_data()
     QTest::addColumn<QString>("kind");
     QTest::newRow("missing") << "missing";
     QTest::newRow("empty path") << "empty path";
+    QTest::newRow("NUL in the path") << "NUL in the path";
     QTest::newRow("directory") << "directory";
     QTest::newRow("fifo") << "fifo";
     QTest::newRow("unreadable") << "unreadable";
@@ -394,6 +395,10 @@ void TestIniFile::unusableFilesGiveEmpty()
     QFile::remove(file);
     if (kind == "empty path") {
         file.clear();
+    } else if (kind == "NUL in the path") {
+        // The name up to the NUL is a real settings file, but not the one asked for.
+        m_folder.write("info.ini", "[s]\nk=v\n");
+        file += QChar(0) + u".old"_qs;
     } else if (kind == "directory") {
         QVERIFY(QDir(m_folder.path()).mkpath("info.ini"));
     } else if (kind == "fifo") {
@@ -406,10 +411,8 @@ void TestIniFile::unusableFilesGiveEmpty()
         QVERIFY(QFile::setPermissions(file, QFileDevice::WriteOwner));
     }
     QCOMPARE(GetIniValue("s", "k", file), "");
-    if (!file.isEmpty()) {
-        QDir(file).removeRecursively();
-        QFile::remove(file);
-    }
+    QDir(m_folder.file("info.ini")).removeRecursively();
+    QFile::remove(m_folder.file("info.ini"));
 }
 
 void TestIniFile::survivesBadContent()

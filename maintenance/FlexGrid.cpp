@@ -17,6 +17,8 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableWidget(parent)
     horizontalHeader()->setSectionsClickable(false);
     verticalHeader()->setSectionsClickable(false);
     verticalHeader()->setDefaultSectionSize(verticalHeader()->minimumSectionSize());
+    // The fixed first column holds no text; it stays visible as a narrow row marker.
+    verticalHeader()->setMinimumWidth(16);
     fill(QStringList{QString()}, QList<QStringList>{QStringList{QString()}}, 1);
     connect(this, &QTableWidget::currentCellChanged, this,
             [this](int row, int col, int previousRow, int previousCol) {

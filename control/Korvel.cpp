@@ -232,9 +232,12 @@ QString Korvel::CheckPrinter()
 
 void Korvel::SetModel()
 {
+    // A second request while the window is up (from a scan handler, say) shows nothing and
+    // must not end the message display of the window that is open.
+    const bool alreadyOpen = m->modelWindowOpen;
     m->modelWindowOpen = true;
     maintenance::Model_Manage::showModal(*this);
-    m->modelWindowOpen = false;
+    m->modelWindowOpen = alreadyOpen;
 }
 
 QString Korvel::SelectModel() const

@@ -1,11 +1,11 @@
 #include "IniParse.h"
 
 #include "Cp949.h"
+#include "Utf8Check.h"
 
 #include <QtEndian>
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include <optional>
 
@@ -289,62 +289,6 @@ IniEncoding ByteEncoding(QByteArrayView bytes)
 }
 
 } // namespace
-
-bool IsValidUtf8(QByteArrayView bytes)
-{
-    const auto* p = reinterpret_cast<const Byte*>(bytes.data());
-    const Byte* const end = p + bytes.size();
-    constexpr std::uint64_t HighBits = 0x8080808080808080ULL;
-    while (p != end) {
-        const Byte c = *p;
-        if (c < 0x80) {
-            // Settings files are mostly ASCII: skip it eight bytes at a time.
-            std::uint64_t word;
-            if (end - p >= 8 && (std::memcpy(&word, p, 8), (word & HighBits) == 0))
-                p += 8;
-            else
-                ++p;
-            continue;
-        }
-        // Korean text is three-byte characters; all leads but E0 and ED take any second byte.
-        if (c >= 0xE1 && c <= 0xEF && c != 0xED && end - p >= 3 && (p[1] & 0xC0) == 0x80 &&
-            (p[2] & 0xC0) == 0x80) {
-            p += 3;
-            continue;
-        }
-        qsizetype length;
-        if (c >= 0xC2 && c <= 0xDF)
-            length = 2;
-        else if (c >= 0xE0 && c <= 0xEF)
-            length = 3;
-        else if (c >= 0xF0 && c <= 0xF4)
-            length = 4;
-        else
-            return false;
-        if (end - p < length)
-            return false;
-        // The second byte's range rules out overlong forms, surrogates and code points
-        // above U+10FFFF.
-        Byte low = 0x80;
-        Byte high = 0xBF;
-        if (c == 0xE0)
-            low = 0xA0;
-        else if (c == 0xED)
-            high = 0x9F;
-        else if (c == 0xF0)
-            low = 0x90;
-        else if (c == 0xF4)
-            high = 0x8F;
-        if (p[1] < low || p[1] > high)
-            return false;
-        for (qsizetype k = 2; k < length; ++k) {
-            if ((p[k] & 0xC0) != 0x80)
-                return false;
-        }
-        p += length;
-    }
-    return true;
-}
 
 IniEncoding DetectIniEncoding(QByteArrayView bytes)
 {

@@ -18,10 +18,6 @@ enum class IniEncoding {
 // anything else CP949. An empty file is UTF-8.
 IniEncoding DetectIniEncoding(QByteArrayView bytes);
 
-// True when bytes is well-formed UTF-8 (no overlong forms, no surrogates, nothing above
-// U+10FFFF). NUL bytes are allowed.
-bool IsValidUtf8(QByteArrayView bytes);
-
 // The value of key in section of a settings file whose complete content is bytes, by the
 // rules of the Windows profile-string reader: names compared ignoring ASCII case, lines and
 // names trimmed, one pair of quotes removed, the first key of the first such section wins,

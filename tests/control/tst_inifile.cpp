@@ -2,6 +2,7 @@
 #include "IniFile.h"
 #include "IniParse.h"
 #include "TestFolder.h"
+#include "Utf8Check.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -49,6 +50,7 @@ private slots:
     void cutsLongValues();
     void detectsEncoding_data();
     void detectsEncoding();
+    void blockCheckMatchesByteCheck();
     void convertsCp949();
     void seesAChangeAtTheNextRead();
     void unusableFilesGiveEmpty_data();
@@ -338,9 +340,23 @@ void TestIniFile::detectsEncoding_data()
     QTest::newRow("surrogate") << Bytes("k=\xED\xA0\x80") << IniEncoding::Cp949;
     QTest::newRow("above U+10FFFF") << Bytes("k=\xF4\x90\x80\x80") << IniEncoding::Cp949;
     QTest::newRow("truncated at the end") << Bytes("k=\xE2\x82") << IniEncoding::Cp949;
-    // The fast ASCII path must not step over a bad byte in a long stretch.
-    QTest::newRow("bad byte after 31 ASCII")
-        << QByteArray(31, 'a') + "\xFF" + QByteArray(40, 'a') << IniEncoding::Cp949;
+    // Long inputs go through the block-wise check; characters across a 32-byte boundary.
+    const QByteArray a31(31, 'a');
+    const QByteArray a40(40, 'a');
+    QTest::newRow("bad byte after 31 ASCII") << a31 + "\xFF" + a40 << IniEncoding::Cp949;
+    QTest::newRow("character across a block") << a31 + "\xEA\xB0\x80" + a40 << IniEncoding::Utf8;
+    QTest::newRow("cut character across a block") << a31 + "\xEA\xB0" + a40 << IniEncoding::Cp949;
+    QTest::newRow("surrogate across a block") << a31 + "\xED\xA0\x80" + a40 << IniEncoding::Cp949;
+    QTest::newRow("lead at the end of a block before ASCII")
+        << a31 + "\xC3" + QByteArray(64, 'a') << IniEncoding::Cp949;
+    QTest::newRow("lead ending 64 bytes") << a31 + a31 + "a\xF0" << IniEncoding::Cp949;
+    QTest::newRow("four bytes ending 64 bytes")
+        << a31 + QByteArray(29, 'a') + "\xF0\x9F\x98\x80" << IniEncoding::Utf8;
+    QTest::newRow("above U+10FFFF in a block")
+        << a40 + "\xF4\x90\x80\x80" + a40 << IniEncoding::Cp949;
+    QTest::newRow("overlong in a block") << a40 + "\xC1\xBF" + a40 << IniEncoding::Cp949;
+    QTest::newRow("Korean text in blocks")
+        << QString(100, u'한').toUtf8() + QString(7, u'글').toUtf8() << IniEncoding::Utf8;
 }
 
 void TestIniFile::detectsEncoding()
@@ -349,6 +365,34 @@ void TestIniFile::detectsEncoding()
     QFETCH(kvl::control::IniEncoding, expected);
 
     QCOMPARE(kvl::control::DetectIniEncoding(content), expected);
+}
+
+void TestIniFile::blockCheckMatchesByteCheck()
+{
+    // Valid characters with random damage, at every alignment to the 32-byte blocks.
+    static const char* const Pieces[] = {"a",
+                                         "\xC2\x80",
+                                         "\xDF\xBF",
+                                         "\xE0\xA0\x80",
+                                         "\xEA\xB0\x80",
+                                         "\xED\x9F\xBF",
+                                         "\xEF\xBF\xBF",
+                                         "\xF0\x90\x80\x80",
+                                         "\xF4\x8F\xBF\xBF"};
+    QRandomGenerator random(8);
+    int valid = 0;
+    for (int round = 0; round < 20000; ++round) {
+        QByteArray bytes;
+        for (int i = random.bounded(60); i > 0; --i)
+            bytes += Pieces[random.bounded(9)];
+        if (!bytes.isEmpty() && random.bounded(2))
+            bytes[random.bounded(bytes.size())] = char(random.bounded(256));
+        const bool expected = kvl::control::IsValidUtf8Scalar(bytes);
+        if (kvl::control::IsValidUtf8(bytes) != expected)
+            QFAIL(qPrintable("disagree on " + bytes.toHex()));
+        valid += expected;
+    }
+    QVERIFY(valid > 5000 && valid < 15000); // both kinds were tried
 }
 
 void TestIniFile::convertsCp949()

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <fcntl.h>
 
 namespace kvl::test
 {
@@ -23,6 +24,8 @@ Pty::Pty()
     if (::openpty(&m_master, &m_slave, name, &raw, nullptr) != 0)
         qFatal("openpty failed: %s", strerror(errno));
     m_slavePath = QString::fromLocal8Bit(name);
+    // A sender blocked on a full line could not be stopped.
+    ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
 }
 
 Pty::~Pty()
@@ -116,6 +119,8 @@ void Pty::respondLoop(QByteArray query, QByteArray reply, Pacing pacing)
             continue;
         char buffer[512];
         const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR))
+            continue;
         if (n <= 0)
             return;
         received.append(buffer, n);

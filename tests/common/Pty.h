@@ -32,9 +32,11 @@ public:
     Pty& operator=(const Pty&) = delete;
 
     QString slavePath() const { return m_slavePath; }
+    // Non-blocking; -1 after closeMaster().
     int masterFd() const { return m_master; }
 
-    // Sends bytes to the line at once, from the calling thread.
+    // Sends a few bytes to the line at once, from the calling thread (more than the line
+    // holds, some kilobytes, go through sendPaced while the reader runs).
     void write(const QByteArray& bytes);
     // What the code under test sent: waits up to timeoutMs for the first bytes, then takes
     // what follows within a short pause.

@@ -142,7 +142,7 @@ __attribute__((target("avx2"))) bool IsValidUtf8Avx2(const Byte* p, const Byte* 
 
 bool HasAvx2()
 {
-    static const bool has = __builtin_cpu_supports("avx2");
+    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
     return has;
 }
 

@@ -10,7 +10,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -161,6 +164,23 @@ void BM_NaiveMapPerRead(benchmark::State& state)
     SetLabel(state, where, 0);
 }
 BENCHMARK(BM_NaiveMapPerRead)->DenseRange(0, 3);
+
+// The floor: the same file opened, read whole and closed, nothing parsed.
+void BM_ReadFileOnly(benchmark::State& state)
+{
+    const QByteArray path = QFile::encodeName(FileOf(static_cast<int>(state.range(0))));
+    for (auto _ : state) {
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        struct stat info = {};
+        ::fstat(fd, &info);
+        const auto buffer = std::make_unique_for_overwrite<char[]>(size_t(info.st_size));
+        benchmark::DoNotOptimize(::read(fd, buffer.get(), size_t(info.st_size)));
+        ::close(fd);
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel(state.range(0) == 0 ? "cp949" : "utf8");
+}
+BENCHMARK(BM_ReadFileOnly)->Arg(0)->Arg(1);
 
 // One label's worth: every key of every fixed text, each read from the file again.
 void BM_WholeLayout(benchmark::State& state)

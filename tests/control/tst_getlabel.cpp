@@ -3,8 +3,10 @@
 #include "Connection.h"
 #include "KorvelFixture.h"
 #include "ModelFile.h"
+#include "PrinterSim.h"
 #include "RecordingSurface.h"
 #include "Recordset.h"
+#include "SerialPort.h"
 
 #include <QtTest>
 
@@ -130,6 +132,59 @@ private slots:
             QCOMPARE(control.adoDs()->State(), 0);
             QCOMPARE(control.adoRS()->State(), 0);
         }
+    }
+
+    void printerConditionsStopTheLabel_data()
+    {
+        QTest::addColumn<QStringList>("flags");
+        QTest::addColumn<QByteArray>("baud");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QStringList>("codes");
+        QTest::addColumn<int>("sent");
+        QTest::newRow("printer fit")
+            << QStringList{} << QByteArray("9600") << "OK" << QStringList{} << 1;
+        QTest::newRow("paper and ribbon out")
+            << QStringList{"--paper-out", "--ribbon-out"} << QByteArray("9600") << "NG"
+            << QStringList{"5,9"} << 0;
+        QTest::newRow("baud differs and head open")
+            << QStringList{"--head-up"} << QByteArray("19200") << "NG" << QStringList{"1,8"} << 0;
+    }
+
+    // The status check against the printer simulator on its pseudo-terminal.
+    void printerConditionsStopTheLabel()
+    {
+        QFETCH(QStringList, flags);
+        QFETCH(QByteArray, baud);
+        QFETCH(QString, answer);
+        QFETCH(QStringList, codes);
+        QFETCH(int, sent);
+        PrinterSim printer(flags);
+        QVERIFY2(!printer.device().isEmpty(), "the printer simulator did not start");
+
+        LineFolder line;
+        line.writeDatabase(exampleRows);
+        QByteArray ini = printerSection("STATUS_CHK=True\nPORT=COM1\nBAUD=" + baud +
+                                        "\nPARITY=N\nDATABITS=8\nSTOPBITS=1\n") +
+                         layout;
+        ini.replace("[PortMap]\n", "[PortMap]\nCOM1=" + printer.device().toUtf8() + "\n");
+        line.writeIni(ini);
+
+        Korvel control;
+        auto surface = std::make_unique<label::RecordingSurface>();
+        label::RecordingSurface& paper = *surface;
+        control.setPrintingSurface(std::move(surface));
+        control.setSetPath(line.folder.path());
+        CodeRecorder recorder(control);
+        QString model = QStringLiteral("KM-450M-144H"), serial, glass, weight;
+        qint16 qty = 1;
+        QCOMPARE(control.GetLabel(model, serial, qty, glass, weight), answer);
+        QCOMPARE(recorder.codes, codes);
+        QCOMPARE(paper.endedDocuments().size(), sent);
+        // Nothing is begun for a printer that cannot print.
+        if (sent == 0)
+            QVERIFY(!paper.log().contains(QStringLiteral("BeginDocument")));
+        // The printer line stays open for the next label.
+        QVERIFY(control.Printer_Comm().PortOpen());
     }
 
     void printsTheFoundRecordsValues()

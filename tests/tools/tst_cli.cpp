@@ -1,0 +1,157 @@
+// The kvllabel command line as a line engineer runs it.
+
+#include "PrinterSim.h"
+#include "TestFolder.h"
+
+#include <QProcess>
+#include <QtTest>
+
+using namespace kvl::test;
+
+namespace
+{
+
+struct Run {
+    int exitCode = -1;
+    QStringList lines; // standard output, split at line ends, the last empty piece dropped
+    QString errors;
+};
+
+Run kvllabel(const QStringList& args)
+{
+    QProcess p;
+    p.start(binDir() + QStringLiteral("/kvllabel"), args);
+    Run run;
+    if (!p.waitForFinished(60000))
+        return run;
+    run.exitCode = p.exitCode();
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    run.lines = out.split(QLatin1Char('\n'));
+    if (!run.lines.isEmpty() && run.lines.last().isEmpty())
+        run.lines.removeLast();
+    run.errors = QString::fromUtf8(p.readAllStandardError());
+    return run;
+}
+
+// An example line folder with its database.
+struct ExampleLine {
+    TestFolder folder;
+    ExampleLine()
+    {
+        folder.copyExample(QStringLiteral("line1/info.ini"));
+        folder.copyExample(QStringLiteral("line1/logo.png"));
+        kvllabel({"db", "init", folder.path()});
+        kvllabel({"db", "import", folder.path(), examplesDir() + "/models.csv"});
+    }
+};
+
+QByteArray printerIni(const QString& device, const QByteArray& statusCheck)
+{
+    return "[PortMap]\nCOM1=" + device.toUtf8() + "\n[PRINTER]\nSTATUS_CHK=" + statusCheck +
+           "\nPORT=COM1\nBAUD=9600\nPARITY=N\nDATABITS=8\nSTOPBITS=1\n";
+}
+
+} // namespace
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void iniPrintsTheValueAsTheControlReadsIt()
+    {
+        TestFolder folder;
+        folder.write(QStringLiteral("info.ini"), "[ Fixed_txt3 ]\r\nvalue = \"  Max. Power \"\r\n");
+        const Run run = kvllabel({"ini", folder.file("info.ini"), "FIXED_TXT3", "Value"});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.lines, QStringList{"  Max. Power "});
+    }
+
+    void databaseCommands()
+    {
+        TestFolder folder;
+        QCOMPARE(kvllabel({"db", "init", folder.path()}).exitCode, 0);
+        const Run again = kvllabel({"db", "init", folder.path()});
+        QCOMPARE(again.exitCode, 1);
+        QVERIFY(!again.errors.isEmpty());
+
+        folder.write(QStringLiteral("bad.csv"),
+                     "Model,MaxPower,VoltageAtPmax,CurrentAtPmax,OpenCircuitVoltage,"
+                     "OpenCircuitCurrent,MaxSystemVoltage,TxtLine,Weight\n"
+                     "KM-1,1,1,1,1,1,1,t,1\nKM-2,1,1\n");
+        const Run bad = kvllabel({"db", "import", folder.path(), folder.file("bad.csv")});
+        QCOMPARE(bad.exitCode, 1);
+        QVERIFY2(bad.errors.contains(QLatin1String("line 3")), qPrintable(bad.errors));
+        QCOMPARE(kvllabel({"db", "list", folder.path()}).lines, QStringList());
+
+        QCOMPARE(kvllabel({"db", "import", folder.path(), examplesDir() + "/models.csv"}).exitCode,
+                 0);
+        const Run list = kvllabel({"db", "list", folder.path()});
+        QCOMPARE(list.exitCode, 0);
+        QVERIFY(list.lines.size() >= 5);
+        QVERIFY(list.lines.first().startsWith(QLatin1String("KM-")));
+    }
+
+    void printAnswersFirstThenTheCodes()
+    {
+        ExampleLine line;
+        const QString png = line.folder.file(QStringLiteral("label.png"));
+        const Run ok =
+            kvllabel({"print", line.folder.path(), "KM-450M-144H", "--serial", "KM450M2612000123",
+                      "--glass", "GA;GB;", "--weight", "24.5", "--output", png});
+        QCOMPARE(ok.lines, QStringList{"OK"});
+        QCOMPARE(ok.exitCode, 0);
+        QVERIFY(QFileInfo(png).size() > 0);
+
+        const Run unknown = kvllabel({"print", line.folder.path(), "KM-NONE", "--output", png});
+        QCOMPARE(unknown.lines, (QStringList{"NG", "16"}));
+        QCOMPARE(unknown.exitCode, 1);
+
+        const Run noDatabase = kvllabel({"print", "/nonexistent", "KM-450M-144H"});
+        QCOMPARE(noDatabase.lines, (QStringList{"NG", "11"}));
+    }
+
+    void statusReportsTheConditions_data()
+    {
+        QTest::addColumn<QStringList>("simulator");
+        QTest::addColumn<QByteArray>("statusCheck");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("fit") << QStringList{} << QByteArray("True") << QStringList{""} << 0;
+        QTest::newRow("paper out and paused")
+            << QStringList{"--paper-out", "--pause"} << QByteArray("True")
+            << QStringList{"5,6", "paper out", "printer paused"} << 1;
+        QTest::newRow("check switched off")
+            << QStringList{"--paper-out"} << QByteArray("False") << QStringList{""} << 0;
+        QTest::newRow("check not configured")
+            << QStringList{} << QByteArray("")
+            << QStringList{"10", "status check failed (printer line)"} << 1;
+    }
+
+    void statusReportsTheConditions()
+    {
+        QFETCH(QStringList, simulator);
+        QFETCH(QByteArray, statusCheck);
+        QFETCH(QStringList, lines);
+        QFETCH(int, exitCode);
+        PrinterSim printer(simulator);
+        QVERIFY(!printer.device().isEmpty());
+        TestFolder folder;
+        folder.write(QStringLiteral("info.ini"), printerIni(printer.device(), statusCheck));
+        const Run run = kvllabel({"status", folder.path()});
+        QCOMPARE(run.lines.mid(0, lines.size()), lines);
+        QCOMPARE(run.exitCode, exitCode);
+    }
+
+    void statusOnAMissingPort()
+    {
+        TestFolder folder;
+        folder.write(QStringLiteral("info.ini"), printerIni("/nonexistent/tty", "True"));
+        const Run run = kvllabel({"status", folder.path()});
+        QCOMPARE(run.lines.value(0), QStringLiteral("14"));
+        QCOMPARE(run.exitCode, 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"

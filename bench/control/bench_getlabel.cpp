@@ -1,8 +1,11 @@
 // One whole label request on the example line: database look-up, every info.ini read and the
 // rendering, to a PDF file and to the recording surface.
 
+#include "IniFile.h"
 #include "Korvel.h"
+#include "LabelHost.h"
 #include "ModelFile.h"
+#include "PrintJob.h"
 #include "QtSurface.h"
 #include "RecordingSurface.h"
 
@@ -65,6 +68,53 @@ void BM_GetLabelToRecording(benchmark::State& state)
     runLabels(state, std::make_unique<kvl::label::RecordingSurface>());
 }
 BENCHMARK(BM_GetLabelToRecording)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The label job alone on the example layout, through a host that counts the info.ini reads.
+class CountingHost : public kvl::label::LabelHost
+{
+public:
+    explicit CountingHost(QString folder) : m_folder(std::move(folder)) {}
+    QString iniValue(const QString& section, const QString& key) override
+    {
+        ++reads;
+        return kvl::control::GetIniValue(section, key, iniPath());
+    }
+    QString iniPath() const override { return m_folder + QStringLiteral("/info.ini"); }
+    QString folder() const override { return m_folder; }
+    // The status check is switched off in the example: one read of STATUS_CHK.
+    QString checkPrinter() override
+    {
+        iniValue(QStringLiteral("PRINTER"), QStringLiteral("STATUS_CHK"));
+        return QString();
+    }
+    void raiseError(const QString& code) override { errors << code; }
+    long reads = 0;
+    QStringList errors;
+
+private:
+    QString m_folder;
+};
+
+void BM_IniReadsPerLabel(benchmark::State& state)
+{
+    static ExampleLine line;
+    CountingHost host(line.dir.path());
+    kvl::label::RecordingSurface surface;
+    const QStringList fields = {"KM-450M-144H", "450",   "41.2", "10.92",
+                                "49.5",         "11.58", "1500", "IEC 61215 / IEC 61730",
+                                "24.5"};
+    for (auto _ : state) {
+        QString glass = QStringLiteral("GL2612A0001;GL2612B0002;");
+        const qint16 qty = 1;
+        kvl::label::PrintLabel(host, surface, fields, QStringLiteral("KM450M2612000123"), qty,
+                               glass, QStringLiteral("24.5"));
+    }
+    if (!host.errors.isEmpty())
+        state.SkipWithError("label job failed");
+    state.counters["ini_reads_per_label"] =
+        static_cast<double>(host.reads) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_IniReadsPerLabel)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

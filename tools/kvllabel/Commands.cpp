@@ -179,10 +179,15 @@ int iniValue(const QStringList& args)
     return 0;
 }
 
-int models(const QStringList& args)
+int models(const QStringList& args, bool hasDisplay)
 {
     if (args.size() != 2)
         return usage();
+    // Without a display the window would wait for an operator who cannot see it.
+    if (!hasDisplay) {
+        err() << "kvllabel: the model window needs a display (DISPLAY or WAYLAND_DISPLAY)\n";
+        return 2;
+    }
     Korvel control;
     control.setSetPath(args[1]);
     control.SetModel();
@@ -221,7 +226,7 @@ int database(const QStringList& args)
 
 } // namespace
 
-int runCommand(const QStringList& args)
+int runCommand(const QStringList& args, bool hasDisplay)
 {
     if (args.isEmpty())
         return usage();
@@ -233,7 +238,7 @@ int runCommand(const QStringList& args)
     if (command == QLatin1String("ini"))
         return iniValue(args);
     if (command == QLatin1String("models"))
-        return models(args);
+        return models(args, hasDisplay);
     if (command == QLatin1String("db"))
         return database(args);
     return usage();

@@ -13,8 +13,10 @@
 int main(int argc, char** argv)
 {
     // The label and the window need a GUI application; without a display, render offscreen.
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    const bool hasDisplay = !qEnvironmentVariableIsEmpty("DISPLAY") ||
+                            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+                            !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    if (!hasDisplay)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Run from a service or a plain shell there is often no session runtime folder; give Qt a
     // private one so that it does not warn on every run.
@@ -28,5 +30,5 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
-    return kvl::tools::runCommand(args);
+    return kvl::tools::runCommand(args, hasDisplay);
 }

@@ -9,6 +9,6 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   build-essential cmake ninja-build pkg-config git ca-certificates \
   qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libgl-dev \
   libzint-dev libcups2-dev libbenchmark-dev \
-  fonts-nanum zbar-tools poppler-utils sqlite3 \
+  fonts-nanum fonts-dejavu-core zbar-tools poppler-utils sqlite3 \
   cups cups-client printer-driver-cups-pdf \
   >/dev/null

@@ -141,7 +141,9 @@ QString Korvel::GetLabel(QString& Model, QString& ScanData, qint16& PrnQTY, QStr
     adoConnect(dbPath, QStringLiteral("select * from Master where Model = ?"), {Model});
 
     QString result;
-    database::Recordset& rs = *m->adoRS;
+    // Held here: a host handler may replace the members while an event is being raised.
+    const std::shared_ptr<database::Recordset> found = m->adoRS;
+    database::Recordset& rs = *found;
     if (rs.State() == database::adStateOpen) {
         if (rs.RecordCount() != 0) {
             QStringList modelFields;
@@ -167,10 +169,10 @@ QString Korvel::GetLabel(QString& Model, QString& ScanData, qint16& PrnQTY, QStr
             result = QStringLiteral("NG");
         }
     }
-    if (m->adoDs->State() == database::adStateOpen)
+    if (m->adoDs && m->adoDs->State() == database::adStateOpen)
         m->adoDs->Close();
-    if (rs.State() == database::adStateOpen)
-        rs.Close();
+    if (m->adoRS && m->adoRS->State() == database::adStateOpen)
+        m->adoRS->Close();
     return result;
 }
 

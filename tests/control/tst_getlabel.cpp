@@ -230,6 +230,27 @@ private slots:
         QCOMPARE(seen, (QStringList{"100", "777"}));
     }
 
+    void handlerMayDropTheDatabaseObjects()
+    {
+        LineFolder line;
+        line.writeDatabase(exampleRows);
+        line.writeIni(quietSerialSections() + layout);
+        Korvel control;
+        control.setPrintingSurface(std::make_unique<label::RecordingSurface>());
+        control.setSetPath(line.folder.path());
+        connect(&control, &Korvel::OnErrNumber, &control, [&control](QString&) {
+            control.setAdoDs(nullptr);
+            control.setAdoRS(nullptr);
+        });
+        QString model = QStringLiteral("KM-NONE"), serial, glass, weight;
+        qint16 qty = 1;
+        QCOMPARE(control.GetLabel(model, serial, qty, glass, weight), QStringLiteral("NG"));
+        // Absent objects are made afresh at the next use.
+        model = QStringLiteral("KM-450M-144H");
+        disconnect(&control, &Korvel::OnErrNumber, nullptr, nullptr);
+        QCOMPARE(control.GetLabel(model, serial, qty, glass, weight), QStringLiteral("OK"));
+    }
+
     void nullColumnFailsTowardTheHost()
     {
         LineFolder line;

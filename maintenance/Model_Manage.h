@@ -105,6 +105,8 @@ private:
     void confirmAdd();
     void confirmModify();
     void confirmDelete();
+    // The end of a confirmed Modify or Delete: the reload, then back to Browse.
+    void reloadAndBrowse(bool statementDone, const QString& reloadSql, int mode);
     void lockBoxes();
     void showConfirmBar(bool shown);
     QVariantList boxValues(int first) const;

@@ -110,27 +110,20 @@ void Model_Manage::confirmModify()
     QVariantList values = boxValues(1);
     values << textValue(m_text1[0]);
     const bool updated = ADOconn2(databasePath(), updateSql(), values);
-    const bool reloaded = ADOconn2(databasePath(), ListSql);
-    if (!updated && !reloaded)
-        return;
-    if (reloaded) {
-        if (m_adoRS2.RecordCount() > 0)
-            RebindGrid();
-        else
-            m_grid->Clear();
-    }
-    lockBoxes();
-    m_grid->setEnabled(true);
-    refresh();
-    showConfirmBar(false);
-    m_command2[Modify]->setEnabled(true);
+    reloadAndBrowse(updated, ListSql, Modify);
 }
 
 void Model_Manage::confirmDelete()
 {
     const bool deleted = ADOconn2(databasePath(), deleteSql(), {textValue(m_text1[0])});
-    const bool reloaded = ADOconn2(databasePath(), ReloadAfterDeleteSql);
-    if (!deleted && !reloaded)
+    reloadAndBrowse(deleted, ReloadAfterDeleteSql, Delete);
+}
+
+void Model_Manage::reloadAndBrowse(bool statementDone, const QString& reloadSql, int mode)
+{
+    const bool reloaded = ADOconn2(databasePath(), reloadSql);
+    // Neither reached the file: stay in the mode with the typed values for another try.
+    if (!statementDone && !reloaded)
         return;
     if (reloaded) {
         if (m_adoRS2.RecordCount() > 0)
@@ -142,7 +135,7 @@ void Model_Manage::confirmDelete()
     m_grid->setEnabled(true);
     refresh();
     showConfirmBar(false);
-    m_command2[Delete]->setEnabled(true);
+    m_command2[mode]->setEnabled(true);
 }
 
 void Model_Manage::lockBoxes()

@@ -15,6 +15,17 @@ namespace
         QStringLiteral("[%1] %2=\"%3\" is not a %4").arg(section, key, value, QLatin1String(kind)));
 }
 
+// The value converted, or the job's failure naming the key.
+template <typename Convert>
+auto converted(const QString& section, const QString& key, const QString& value, Convert convert,
+               const char* kind)
+{
+    const auto result = convert(value);
+    if (!result)
+        fail(section, key, value, kind);
+    return *result;
+}
+
 } // namespace
 
 QString LayoutReader::text(const QString& section, const QString& key)
@@ -29,29 +40,17 @@ bool LayoutReader::switchOn(const QString& section, const QString& key)
 
 bool LayoutReader::boolean(const QString& section, const QString& key)
 {
-    const QString value = text(section, key);
-    const auto result = ToBoolean(value);
-    if (!result)
-        fail(section, key, value, "boolean");
-    return *result;
+    return converted(section, key, text(section, key), ToBoolean, "boolean");
 }
 
 float LayoutReader::number(const QString& section, const QString& key)
 {
-    const QString value = text(section, key);
-    const auto result = ToNumber(value);
-    if (!result)
-        fail(section, key, value, "number");
-    return *result;
+    return converted(section, key, text(section, key), ToNumber, "number");
 }
 
 qint32 LayoutReader::colour(const QString& section, const QString& key)
 {
-    const QString value = text(section, key);
-    const auto result = ToColour(value);
-    if (!result)
-        fail(section, key, value, "colour");
-    return *result;
+    return converted(section, key, text(section, key), ToColour, "colour");
 }
 
 bool LayoutReader::flagOn(const QString& section, const QString& key)

@@ -86,20 +86,16 @@ void BM_StatusCheck(benchmark::State& state)
 }
 BENCHMARK(BM_StatusCheck)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 
-void BM_SilentCheckCpu(benchmark::State& state)
+// Wall and processor time of one wait, and the share of a core it keeps busy.
+template <typename Wait> void measureProcessorTime(benchmark::State& state, Wait wait)
 {
-    Pty pty; // a printer that never answers
-    QtSerialPort port([&pty](int) { return pty.slavePath(); });
-    const Keys keys{{"STATUS_CHK", "True"}, {"PORT", "COM1"},  {"BAUD", "9600"},
-                    {"PARITY", "N"},        {"DATABITS", "8"}, {"STOPBITS", "1"}};
-    const auto key = [&keys](const QString& k) { return keys.value(k); };
     double cpu = 0;
     double wall = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
         const double before = processorSeconds();
-        runPrinterCheck(port, key);
+        wait();
         cpu += processorSeconds() - before;
         wall += timer.nsecsElapsed() / 1e9;
     }
@@ -108,6 +104,16 @@ void BM_SilentCheckCpu(benchmark::State& state)
     state.counters["cpu_s"] = cpu / n;
     state.counters["cpu_share"] = cpu / wall;
 }
+
+void BM_SilentCheckCpu(benchmark::State& state)
+{
+    Pty pty; // a printer that never answers
+    QtSerialPort port([&pty](int) { return pty.slavePath(); });
+    const Keys keys{{"STATUS_CHK", "True"}, {"PORT", "COM1"},  {"BAUD", "9600"},
+                    {"PARITY", "N"},        {"DATABITS", "8"}, {"STOPBITS", "1"}};
+    const auto key = [&keys](const QString& k) { return keys.value(k); };
+    measureProcessorTime(state, [&] { runPrinterCheck(port, key); });
+}
 BENCHMARK(BM_SilentCheckCpu)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
 
 void BM_EmptyScanCpu(benchmark::State& state)
@@ -115,20 +121,7 @@ void BM_EmptyScanCpu(benchmark::State& state)
     Pty pty;
     QtSerialPort port([&pty](int) { return pty.slavePath(); });
     port.setPortOpen(true);
-    double cpu = 0;
-    double wall = 0;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        const double before = processorSeconds();
-        collectScan(port);
-        cpu += processorSeconds() - before;
-        wall += timer.nsecsElapsed() / 1e9;
-    }
-    const double n = double(state.iterations());
-    state.counters["wall_s"] = wall / n;
-    state.counters["cpu_s"] = cpu / n;
-    state.counters["cpu_share"] = cpu / wall;
+    measureProcessorTime(state, [&] { collectScan(port); });
 }
 BENCHMARK(BM_EmptyScanCpu)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 

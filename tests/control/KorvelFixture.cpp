@@ -45,6 +45,14 @@ QByteArray quietSerialSections()
            "STOPBITS=1\n";
 }
 
+label::RecordingSurface& printOnRecording(Korvel& control)
+{
+    auto surface = std::make_unique<label::RecordingSurface>();
+    label::RecordingSurface& paper = *surface;
+    control.setPrintingSurface(std::move(surface));
+    return paper;
+}
+
 CodeRecorder::CodeRecorder(Korvel& control)
 {
     QObject::connect(&control, &Korvel::OnErrNumber, &control,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Korvel.h"
+#include "RecordingSurface.h"
 #include "TestFolder.h"
 
 #include <QByteArray>
@@ -26,6 +27,9 @@ struct LineFolder {
 
 // Serial sections that open no real device and switch the printer check off.
 QByteArray quietSerialSections();
+
+// Gives the control a recording surface in place of the printer; returns it for inspection.
+label::RecordingSurface& printOnRecording(Korvel& control);
 
 // Collects OnErrNumber codes in the order raised.
 struct CodeRecorder {

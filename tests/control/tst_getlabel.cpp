@@ -114,9 +114,7 @@ private slots:
             line.writeIni(ini);
 
         Korvel control;
-        auto surface = std::make_unique<label::RecordingSurface>();
-        label::RecordingSurface& paper = *surface;
-        control.setPrintingSurface(std::move(surface));
+        label::RecordingSurface& paper = printOnRecording(control);
         control.setSetPath(line.folder.path());
         CodeRecorder recorder(control);
 
@@ -170,9 +168,7 @@ private slots:
         line.writeIni(ini);
 
         Korvel control;
-        auto surface = std::make_unique<label::RecordingSurface>();
-        label::RecordingSurface& paper = *surface;
-        control.setPrintingSurface(std::move(surface));
+        label::RecordingSurface& paper = printOnRecording(control);
         control.setSetPath(line.folder.path());
         CodeRecorder recorder(control);
         QString model = QStringLiteral("KM-450M-144H"), serial, glass, weight;
@@ -195,9 +191,7 @@ private slots:
         line.insertRow({"KM-450M-144H", "999", "1", "1", "1", "1", "1", "second", "1"});
         line.writeIni(quietSerialSections() + layout);
         Korvel control;
-        auto surface = std::make_unique<label::RecordingSurface>();
-        label::RecordingSurface& paper = *surface;
-        control.setPrintingSurface(std::move(surface));
+        label::RecordingSurface& paper = printOnRecording(control);
         control.setSetPath(line.folder.path());
 
         QString model = QStringLiteral("KM-450M-144H"), serial, glass, weight;
@@ -215,7 +209,7 @@ private slots:
         line.writeDatabase(exampleRows);
         line.writeIni(quietSerialSections() + layout + failingItem);
         Korvel control;
-        control.setPrintingSurface(std::make_unique<label::RecordingSurface>());
+        printOnRecording(control);
         control.setSetPath(line.folder.path());
         QStringList seen;
         connect(&control, &Korvel::OnErrNumber, &control, [&seen](QString& code) {
@@ -236,7 +230,7 @@ private slots:
         line.writeDatabase(exampleRows);
         line.writeIni(quietSerialSections() + layout);
         Korvel control;
-        control.setPrintingSurface(std::make_unique<label::RecordingSurface>());
+        printOnRecording(control);
         control.setSetPath(line.folder.path());
         connect(&control, &Korvel::OnErrNumber, &control, [&control](QString&) {
             control.setAdoDs(nullptr);
@@ -260,7 +254,7 @@ private slots:
         line.insertRow({"KM-NULL", "400", null, null, null, null, null, null, null});
 
         Korvel control;
-        control.setPrintingSurface(std::make_unique<label::RecordingSurface>());
+        printOnRecording(control);
         control.setSetPath(line.folder.path());
         CodeRecorder recorder(control);
         QString model = QStringLiteral("KM-NULL"), serial, glass, weight;
@@ -287,7 +281,7 @@ private slots:
                       "[GlassID_1]\nFONTBOLD=0\nFontItalic=0\nFONTSTRIKE=0\nFillColor=0\n"
                       "FontUnderline=0\nFontName=Arial\nFontSize=8\nXXXX=300\nYYYY=6400\n");
         Korvel control;
-        control.setPrintingSurface(std::make_unique<label::RecordingSurface>());
+        printOnRecording(control);
         control.setSetPath(line.folder.path());
         QString model = QStringLiteral("KM-450M-144H"), serial;
         QString glass = QStringLiteral("GA01;GB02;GC03"), weight;
@@ -302,7 +296,7 @@ private slots:
         line.writeDatabase(exampleRows);
         line.writeIni(quietSerialSections() + layout);
         Korvel control;
-        control.setPrintingSurface(std::make_unique<label::RecordingSurface>());
+        printOnRecording(control);
         control.setSetPath(line.folder.path());
 
         QVariant path = line.folder.file(QStringLiteral("Korvel_DB.mdb"));

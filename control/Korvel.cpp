@@ -67,6 +67,7 @@ struct Korvel::Members {
     std::unique_ptr<serial::SerialPort> scanner;
     std::unique_ptr<serial::SerialPort> printer;
     std::unique_ptr<label::PrintingSurface> surface;
+    WarmUp warmUp = WarmUp::AtCreation;
 };
 
 Korvel::Korvel(QWidget* parent) : Korvel(WarmUp::AtCreation, parent) {}
@@ -83,6 +84,7 @@ Korvel::Korvel(WarmUp warmUp, QWidget* parent) : QWidget(parent), m(std::make_un
     connect(m->scanner.get(), &serial::SerialPort::OnComm, this, &Korvel::onScannerComm);
     // Fonts, writers and the database driver are made ready now, once per process, so that
     // the first label costs what every other label costs.
+    m->warmUp = warmUp;
     if (warmUp == WarmUp::AtCreation) {
         label::warmUpRendering();
         database::warmUpDriver();
@@ -229,14 +231,32 @@ void Korvel::setSetPath(const QString& folder)
     m->folder = folder.isEmpty() ? programFolder() : folder;
     try {
         // An open line keeps the settings of its first opening.
-        if (m->scanner->PortOpen())
-            return;
-        serial::openScannerLine(*m->scanner, [this](const QString& key) {
-            return iniValue(QStringLiteral("Scanner"), key);
-        });
+        if (!m->scanner->PortOpen())
+            serial::openScannerLine(*m->scanner, [this](const QString& key) {
+                return iniValue(QStringLiteral("Scanner"), key);
+            });
     } catch (const std::exception&) {
         raiseError(codeText(ErrorCode::ScannerLine));
     }
+    rehearseLabel();
+}
+
+void Korvel::rehearseLabel()
+{
+    // The label of this folder on this surface, laid out once now so that the first module
+    // does not wait for what it needs. It must not talk to the printer line nor tell the
+    // host anything.
+    class Rehearsal : public Host
+    {
+    public:
+        using Host::Host;
+        QString checkPrinter() override { return QString(); }
+        void raiseError(const QString&) override {}
+    };
+    if (m->warmUp != WarmUp::AtCreation || m->folder.isEmpty())
+        return;
+    Rehearsal host(*this);
+    label::RehearseLabel(host, surface());
 }
 
 QString Korvel::SetPath() const
@@ -352,6 +372,7 @@ void Korvel::ErrEvent(QString& Num)
 void Korvel::setPrintingSurface(std::unique_ptr<label::PrintingSurface> surface)
 {
     m->surface = std::move(surface);
+    rehearseLabel();
 }
 
 label::PrintingSurface& Korvel::surface()

@@ -92,6 +92,9 @@ public:
     // Where labels go: the system's default printer unless the host sets another surface
     // (previewSurface of Preview.h writes PDF or PNG previews); nullptr goes back to the
     // default printer.
+    // With the warm-up at creation, setSetPath and setPrintingSurface lay the folder's label
+    // out once on the surface, printing nothing, so that the first module's label costs what
+    // every label costs.
     void setPrintingSurface(std::unique_ptr<label::PrintingSurface> surface);
 
     // The printer status check that every label runs first: the condition list, or "" (also
@@ -119,6 +122,9 @@ private:
     void onScannerComm();
     void deliverScan(const QString& collected);
     label::PrintingSurface& surface();
+    // With the warm-up at creation: the label of the settings folder rehearsed on the
+    // current surface (label::RehearseLabel).
+    void rehearseLabel();
 
     struct Members;
     std::unique_ptr<Members> m;

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <exception>
+#include <memory>
 
 namespace kvl::label
 {
@@ -19,6 +20,10 @@ namespace
 {
 
 constexpr qint16 kLastProbedField = 100;
+
+// Stand-in module data for a rehearsal: the letters, digits and signs that model values,
+// serial numbers and glass IDs are made of.
+const QString kRehearsalText = QStringLiteral("KVL-0123456789.ABCDEFGHIJMNOPQRSTUWXYZ");
 
 void drawLabel(const LabelHost& host, LayoutReader& layout, PrintingSurface& surface,
                const QStringList& modelFields, const QString& scanData, qint16 prnQty,
@@ -83,6 +88,26 @@ void PrintLabel(LabelHost& host, PrintingSurface& surface, const QStringList& mo
     } catch (const std::exception&) {
         // The document stays unended; the next job's BeginDocument starts a fresh one.
         host.raiseError(codeText(ErrorCode::PrintFailed));
+    }
+}
+
+void RehearseLabel(LabelHost& host, const PrintingSurface& surface)
+{
+    try {
+        if (!QFileInfo(host.iniPath()).isFile())
+            return;
+        const std::unique_ptr<PrintingSurface> stage = surface.rehearsal();
+        if (!stage)
+            return;
+        LayoutReader layout(host);
+        QStringList fields;
+        for (qint16 i = 0; i <= kLastProbedField; ++i)
+            fields << kRehearsalText;
+        QString glassIds = QStringLiteral("KVL0123456789A;KVL0123456789B;");
+        drawLabel(host, layout, *stage, fields, QStringLiteral("KVL0123456789"), 1, glassIds,
+                  QStringLiteral("24.5"));
+    } catch (const std::exception&) {
+        // The label that meets the same fault reports it.
     }
 }
 

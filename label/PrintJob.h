@@ -22,4 +22,11 @@ void PrintLabel(LabelHost& host, PrintingSurface& surface, const QStringList& mo
                 const QString& scanData, const qint16& prnQty, QString& glassId,
                 const QString& totalWeight);
 
+// Lays the line's label out once with stand-in module data on surface.rehearsal() and keeps
+// nothing: what the first module's label would otherwise wait for (its fonts at their sizes,
+// shaping tables, pictures, the barcode encoder, the printer's page) is then ready. Runs no
+// printer status check, raises no code through the host and throws nothing: a layout that
+// cannot be rehearsed is one that the label itself reports.
+void RehearseLabel(LabelHost& host, const PrintingSurface& surface);
+
 } // namespace kvl::label

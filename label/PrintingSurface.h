@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QString>
 
+#include <memory>
 #include <stdexcept>
 
 namespace kvl::label
@@ -63,6 +64,12 @@ public:
                      const QString& height);
     // Sends the document to its target, Copies times.
     virtual void EndDocument() = 0;
+
+    // A surface that takes a document as this one does and paints it as this one would, at the
+    // same resolution, but keeps nothing: no file and no print job. A control rehearses its
+    // line's label on it when it is set up, so that the first module's label does not wait
+    // for fonts, shaping tables and pictures. None when this surface has nothing to prepare.
+    virtual std::unique_ptr<PrintingSurface> rehearsal() const { return nullptr; }
 
     // A picture width or height text as twips ("1440", " 1440.5 "), read as a layout number.
     // Throws SurfaceError for any other text and for a negative size.

@@ -16,6 +16,7 @@
 #include <QPdfWriter>
 #include <QPen>
 #include <QSaveFile>
+#include <QScopeGuard>
 
 #include <cmath>
 
@@ -276,6 +277,11 @@ void QtSurface::paintSteps(const Device& device) const
 
 void QtSurface::EndDocument()
 {
+    if (m_rehearsal) {
+        const auto done = qScopeGuard([this] { m_steps.clear(); });
+        paintRehearsal();
+        return;
+    }
     m_lastFailure.clear();
     try {
         switch (m_target) {

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QImage;
@@ -96,6 +97,9 @@ public:
     // Any picture format Qt reads (PNG, JPEG, BMP, ...), recognised by its content.
     Picture LoadImageFile(const QString& path) override;
     void EndDocument() override;
+    // For the default printer it asks the print system for the default queue's page, as a
+    // job does; without a queue that would take a job there is nothing to rehearse.
+    std::unique_ptr<PrintingSurface> rehearsal() const override;
 
 protected:
     void doSetCopies(qint16 copies) override;
@@ -116,6 +120,12 @@ private:
         bool oneBit = false; // black and white dots, as a label printer prints
     };
     using Step = std::function<void(const Device&)>;
+    // The device a rehearsal paints as: the target's resolution, page width and dots.
+    struct Rehearsal {
+        double dpi;
+        int pageWidth;
+        bool oneBit;
+    };
 
     QFont currentFont() const;
     void addStep(Step step);
@@ -125,6 +135,8 @@ private:
     void printOnDefaultPrinter();
     void writePdf();
     void writePng();
+    std::unique_ptr<PrintingSurface> rehearsalAs(const Rehearsal& device) const;
+    void paintRehearsal() const;
 
     Target m_target;
     QString m_path;
@@ -149,6 +161,7 @@ private:
     float m_currentY = 0.0f;
 
     std::vector<Step> m_steps;
+    std::optional<Rehearsal> m_rehearsal;
 };
 
 // The text PrintNumber writes: a blank in place of the sign ("-" when negative), the decimal

@@ -1,0 +1,62 @@
+// The rehearsal of QtSurface: a document painted as its target would paint it, onto nothing
+// that is kept.
+
+#include "QtSurface.h"
+
+#include "PrinterPage.h"
+#include "PrinterQueue.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+
+namespace kvl::label
+{
+
+std::unique_ptr<PrintingSurface> QtSurface::rehearsal() const
+{
+    switch (m_target) {
+    case Target::Pdf:
+        return rehearsalAs({m_dpi, int(std::lround(m_pageMm.width() / 25.4 * m_dpi)), false});
+    case Target::Png:
+        return rehearsalAs({m_dpi, int(std::lround(m_pageMm.width() / 25.4 * m_dpi)), true});
+    case Target::DefaultPrinter:
+        break;
+    }
+    const std::optional<QueueState> queue = defaultQueue();
+    if (!queue || !queueProblem(*queue).isEmpty())
+        return nullptr;
+    const PrinterPage page = printerPage(*queue);
+    // The printer's dots, or a PDF of its page at the queue's resolution (printOnDefaultPrinter).
+    if (page.bilevelRasterDriver && m_printerForm == PrinterForm::Fastest)
+        return rehearsalAs({page.dpiX, page.widthDots(), true});
+    const double dpi = double(std::lround(page.dpiX));
+    return rehearsalAs({dpi, int(std::lround(page.printablePoints.width() * dpi / 72.0)), false});
+}
+
+std::unique_ptr<PrintingSurface> QtSurface::rehearsalAs(const Rehearsal& device) const
+{
+    auto stage =
+        std::make_unique<QtSurface>(Target::Png, QStringLiteral("rehearsal"), device.dpi, m_pageMm);
+    stage->m_rehearsal = device;
+    return stage;
+}
+
+void QtSurface::paintRehearsal() const
+{
+    // Fonts are made for the device's resolution, so a picture of a single dot at that
+    // resolution prepares what the page needs; what falls outside it is not rasterised.
+    QImage image(1, 1, QImage::Format_RGB32);
+    const int dotsPerMeter = int(std::lround(m_rehearsal->dpi / 0.0254));
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+    QPainter painter;
+    if (!painter.begin(&image))
+        throw SurfaceError(QStringLiteral("cannot paint the rehearsal"));
+    painter.setRenderHint(QPainter::TextAntialiasing, !m_rehearsal->oneBit);
+    paintSteps({painter, m_rehearsal->dpi, m_rehearsal->pageWidth, m_rehearsal->oneBit});
+    painter.end();
+}
+
+} // namespace kvl::label

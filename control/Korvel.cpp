@@ -244,18 +244,10 @@ void Korvel::setSetPath(const QString& folder)
 void Korvel::rehearseLabel()
 {
     // The label of this folder on this surface, laid out once now so that the first module
-    // does not wait for what it needs. It must not talk to the printer line nor tell the
-    // host anything.
-    class Rehearsal : public Host
-    {
-    public:
-        using Host::Host;
-        QString checkPrinter() override { return QString(); }
-        void raiseError(const QString&) override {}
-    };
+    // does not wait for what it needs.
     if (m->warmUp != WarmUp::AtCreation || m->folder.isEmpty())
         return;
-    Rehearsal host(*this);
+    Host host(*this);
     label::RehearseLabel(host, surface());
 }
 

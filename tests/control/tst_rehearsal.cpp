@@ -1,0 +1,176 @@
+// A control warmed up at creation lays its folder's label out once when it is set up. That
+// rehearsal prints nothing, writes no file, sends nothing on the printer's status line and
+// raises no code; a fault in the layout is left to the label that meets it.
+#include "KorvelFixture.h"
+#include "LabelQueue.h"
+#include "Pty.h"
+
+#include "ModelFile.h"
+#include "Preview.h"
+#include "SerialPort.h"
+
+#include <QFile>
+#include <QtTest>
+
+#include <optional>
+
+using namespace kvl;
+using namespace kvl::test;
+
+namespace
+{
+
+// A fixed text that is switched on but lacks FONTBOLD: the job fails while drawing.
+const QByteArray kFailingItem = "[FixdTxt_Print]\nValue=True\n[Fixed_txt0]\nValue=Module\n"
+                                "Print=True\n";
+
+QByteArray exampleIni()
+{
+    QFile file(examplesDir() + QStringLiteral("/line1/info.ini"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The example line with its scanner and printer status lines on the given devices.
+QByteArray lineIni(const QString& scanner, const QString& printer, bool statusCheck)
+{
+    QByteArray ini = exampleIni();
+    ini.replace("COM3=/dev/ttyUSB0", "COM3=" + scanner.toUtf8());
+    ini.replace("COM1=/dev/ttyS0", "COM1=" + printer.toUtf8());
+    if (statusCheck)
+        ini.replace("STATUS_CHK=False", "STATUS_CHK=True");
+    return ini;
+}
+
+struct ExampleLine : LineFolder {
+    ExampleLine()
+    {
+        folder.copyExample(QStringLiteral("line1/logo.png"));
+        database::createModelDatabase(folder.path());
+        database::importModels(folder.path(), examplesDir() + QStringLiteral("/models.csv"));
+    }
+};
+
+QString printExampleLabel(Korvel& control)
+{
+    QString model = QStringLiteral("KM-450M-144H");
+    QString serial = QStringLiteral("KM450M2612000123");
+    QString glass = QStringLiteral("GL2612A0001;GL2612B0002;");
+    QString weight = QStringLiteral("24.5");
+    qint16 qty = 1;
+    return control.GetLabel(model, serial, qty, glass, weight);
+}
+
+} // namespace
+
+class TestRehearsal : public QObject
+{
+    Q_OBJECT
+private slots:
+    void setUpLeavesNoTrace_data();
+    void setUpLeavesNoTrace();
+    void faultsAreLeftToTheLabel_data();
+    void faultsAreLeftToTheLabel();
+    void nothingReachesTheLabelPrinter();
+};
+
+void TestRehearsal::setUpLeavesNoTrace_data()
+{
+    QTest::addColumn<PreviewFormat>("format");
+    QTest::addColumn<bool>("surfaceFirst");
+    QTest::newRow("pdf, folder then surface") << PreviewFormat::Pdf << false;
+    QTest::newRow("pdf, surface then folder") << PreviewFormat::Pdf << true;
+    QTest::newRow("png, folder then surface") << PreviewFormat::Png << false;
+    QTest::newRow("png, surface then folder") << PreviewFormat::Png << true;
+}
+
+void TestRehearsal::setUpLeavesNoTrace()
+{
+    QFETCH(PreviewFormat, format);
+    QFETCH(bool, surfaceFirst);
+    Pty scanner;
+    Pty printer;
+    ExampleLine line;
+    // The status check is on: a rehearsal that ran it would query the printer's line.
+    line.writeIni(lineIni(scanner.slavePath(), printer.slavePath(), true));
+    const QString file = line.folder.file(format == PreviewFormat::Pdf ? "label.pdf" : "label.png");
+
+    Korvel control;
+    CodeRecorder recorder(control);
+    if (surfaceFirst)
+        control.setPrintingSurface(previewSurface(file, format, 203));
+    control.setSetPath(line.folder.path());
+    if (!surfaceFirst)
+        control.setPrintingSurface(previewSurface(file, format, 203));
+
+    QVERIFY(recorder.codes.isEmpty());
+    QVERIFY(!QFile::exists(file));
+    QCOMPARE(printer.read(500), QByteArray());
+    QVERIFY(!control.Printer_Comm().PortOpen());
+    // The scanner line, opened by the set-up itself, saw nothing either.
+    QVERIFY(control.Scanner_Comm().PortOpen());
+    QCOMPARE(scanner.read(100), QByteArray());
+}
+
+void TestRehearsal::faultsAreLeftToTheLabel_data()
+{
+    QTest::addColumn<QByteArray>("ini"); // empty: no info.ini
+    QTest::addColumn<QStringList>("codes");
+    const QByteArray quiet = lineIni(QStringLiteral("/nonexistent/scanner"),
+                                     QStringLiteral("/nonexistent/printer"), false);
+    // Of two sections of one name only the first is read: the failing text goes first.
+    QTest::newRow("layout fails while drawing")
+        << kFailingItem + quiet << QStringList{"100", "100"};
+    QTest::newRow("info.ini missing") << QByteArray() << QStringList{"12", "12"};
+}
+
+void TestRehearsal::faultsAreLeftToTheLabel()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QStringList, codes);
+    ExampleLine line;
+    if (!ini.isEmpty())
+        line.writeIni(ini);
+    const QString file = line.folder.file(QStringLiteral("label.pdf"));
+
+    Korvel control;
+    control.setSetPath(line.folder.path());
+    // Listening only now: the scanner line that is not there has said "13". Setting the
+    // surface rehearses the label again.
+    CodeRecorder recorder(control);
+    control.setPrintingSurface(previewSurface(file, PreviewFormat::Pdf));
+    QVERIFY(recorder.codes.isEmpty());
+
+    QCOMPARE(printExampleLabel(control), QStringLiteral("NG"));
+    QCOMPARE(recorder.codes, codes);
+    QVERIFY(!QFile::exists(file));
+}
+
+// On the default printer the rehearsal asks the print system for the queue's page, as a job
+// does, and sends no job.
+void TestRehearsal::nothingReachesTheLabelPrinter()
+{
+    KVL_REQUIRE_LABEL_QUEUES(LabelQueue::schedulerRunning() && !LabelQueue::zplModel().isEmpty());
+    LabelQueue queue(LabelQueue::Driver::Zpl, 203, QStringLiteral("Custom.100x130mm"));
+    QVERIFY2(queue.problem().isEmpty(), qPrintable(queue.problem()));
+    // This test's default printer only, not the machine's.
+    qputenv("PRINTER", queue.name().toUtf8());
+    qunsetenv("LPDEST");
+    ExampleLine line;
+    line.writeIni(lineIni(QStringLiteral("/nonexistent/scanner"), queue.statusLine(), false));
+
+    Korvel control;
+    control.setSetPath(line.folder.path());
+    QVERIFY(!queue.nextJob(2000));
+
+    CodeRecorder recorder(control);
+    QCOMPARE(printExampleLabel(control), QStringLiteral("OK"));
+    QVERIFY(recorder.codes.isEmpty());
+    const std::optional<LabelQueue::Job> job = queue.nextJob();
+    QVERIFY(job);
+    QCOMPARE(job->labels.size(), 1);
+    QVERIFY(!queue.nextJob(1000));
+    qunsetenv("PRINTER");
+}
+
+QTEST_MAIN(TestRehearsal)
+#include "tst_rehearsal.moc"

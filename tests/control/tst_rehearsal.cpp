@@ -5,7 +5,6 @@
 #include "LabelQueue.h"
 #include "Pty.h"
 
-#include "ModelFile.h"
 #include "Preview.h"
 #include "SerialPort.h"
 
@@ -42,23 +41,8 @@ QByteArray lineIni(const QString& scanner, const QString& printer, bool statusCh
 }
 
 struct ExampleLine : LineFolder {
-    ExampleLine()
-    {
-        folder.copyExample(QStringLiteral("line1/logo.png"));
-        database::createModelDatabase(folder.path());
-        database::importModels(folder.path(), examplesDir() + QStringLiteral("/models.csv"));
-    }
+    ExampleLine() { copyExampleLine(*this); }
 };
-
-QString printExampleLabel(Korvel& control)
-{
-    QString model = QStringLiteral("KM-450M-144H");
-    QString serial = QStringLiteral("KM450M2612000123");
-    QString glass = QStringLiteral("GL2612A0001;GL2612B0002;");
-    QString weight = QStringLiteral("24.5");
-    qint16 qty = 1;
-    return control.GetLabel(model, serial, qty, glass, weight);
-}
 
 } // namespace
 
@@ -128,7 +112,9 @@ void TestRehearsal::faultsAreLeftToTheLabel()
     QFETCH(QByteArray, ini);
     QFETCH(QStringList, codes);
     ExampleLine line;
-    if (!ini.isEmpty())
+    if (ini.isEmpty())
+        QVERIFY(QFile::remove(line.folder.file(QStringLiteral("info.ini"))));
+    else
         line.writeIni(ini);
     const QString file = line.folder.file(QStringLiteral("label.pdf"));
 

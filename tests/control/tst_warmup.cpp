@@ -3,7 +3,6 @@
 // must come first.
 #include "KorvelFixture.h"
 
-#include "ModelFile.h"
 #include "Preview.h"
 
 #include <QImage>
@@ -46,10 +45,7 @@ private:
 
 void TestWarmUp::initTestCase()
 {
-    m_line.folder.copyExample(QStringLiteral("line1/info.ini"));
-    m_line.folder.copyExample(QStringLiteral("line1/logo.png"));
-    database::createModelDatabase(m_line.folder.path());
-    database::importModels(m_line.folder.path(), examplesDir() + QStringLiteral("/models.csv"));
+    copyExampleLine(m_line);
 }
 
 QString TestWarmUp::printPdf(Korvel::WarmUp warmUp, const QString& name)
@@ -59,13 +55,7 @@ QString TestWarmUp::printPdf(Korvel::WarmUp warmUp, const QString& name)
     control.setSetPath(m_line.folder.path());
     CodeRecorder recorder(control);
     control.setPrintingSurface(previewSurface(file, PreviewFormat::Pdf, 300));
-    QString model = QStringLiteral("KM-450M-144H");
-    QString serial = QStringLiteral("KM450M2612000123");
-    QString glass = QStringLiteral("GL2612A0001;GL2612B0002;");
-    QString weight = QStringLiteral("24.5");
-    qint16 qty = 1;
-    if (control.GetLabel(model, serial, qty, glass, weight) != QLatin1String("OK") ||
-        !recorder.codes.isEmpty())
+    if (printExampleLabel(control) != QLatin1String("OK") || !recorder.codes.isEmpty())
         return QString();
     return file;
 }

@@ -1,7 +1,6 @@
 // One whole label request on the example line: database look-up, every info.ini read and the
 // rendering, to a PDF file, to a PNG file (300 dpi) and to the recording surface.
 
-#include "FolderFiles.h"
 #include "IniFile.h"
 #include "Korvel.h"
 #include "LabelHost.h"
@@ -85,13 +84,17 @@ BENCHMARK(BM_GetLabelToRecording)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 class CountingHost : public kvl::label::LabelHost
 {
 public:
-    explicit CountingHost(QString folder) : m_folder(std::move(folder)) {}
+    explicit CountingHost(QString folder)
+        : m_folder(std::move(folder)), m_ini(m_folder + QStringLiteral("/info.ini"))
+    {
+    }
+    // As the control reads a folder whose info.ini has its exact name: one look at the file.
     QString iniValue(const QString& section, const QString& key) override
     {
         ++reads;
-        return kvl::control::GetIniValue(section, key, iniPath());
+        return kvl::control::GetIniValue(section, key, m_ini);
     }
-    QString iniPath() const override { return kvl::iniFilePath(m_folder); }
+    QString iniPath() const override { return m_ini; }
     QString folder() const override { return m_folder; }
     // The status check is switched off in the example: one read of STATUS_CHK.
     QString checkPrinter() override
@@ -105,6 +108,7 @@ public:
 
 private:
     QString m_folder;
+    QString m_ini;
 };
 
 void BM_IniReadsPerLabel(benchmark::State& state)

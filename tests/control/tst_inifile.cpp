@@ -430,20 +430,25 @@ void TestIniFile::seesAChangeAtTheNextRead()
 void TestIniFile::unusableFilesGiveEmpty_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("missing") << "missing";
-    QTest::newRow("empty path") << "empty path";
-    QTest::newRow("NUL in the path") << "NUL in the path";
-    QTest::newRow("directory") << "directory";
-    QTest::newRow("fifo") << "fifo";
-    QTest::newRow("unreadable") << "unreadable";
+    QTest::addColumn<bool>("missing"); // no entry of the name at all
+    QTest::newRow("missing") << "missing" << true;
+    QTest::newRow("symbolic link to nothing") << "dangling link" << true;
+    QTest::newRow("empty path") << "empty path" << false;
+    QTest::newRow("NUL in the path") << "NUL in the path" << false;
+    QTest::newRow("directory") << "directory" << false;
+    QTest::newRow("fifo") << "fifo" << false;
+    QTest::newRow("unreadable") << "unreadable" << false;
 }
 
 void TestIniFile::unusableFilesGiveEmpty()
 {
     QFETCH(QString, kind);
+    QFETCH(bool, missing);
     QString file = m_folder.file("info.ini");
     QFile::remove(file);
-    if (kind == "empty path") {
+    if (kind == "dangling link") {
+        QCOMPARE(::symlink("nowhere.ini", QFile::encodeName(file).constData()), 0);
+    } else if (kind == "empty path") {
         file.clear();
     } else if (kind == "NUL in the path") {
         // The name up to the NUL is a real settings file, but not the one asked for.
@@ -460,7 +465,9 @@ void TestIniFile::unusableFilesGiveEmpty()
         m_folder.write("info.ini", "[s]\nk=v\n");
         QVERIFY(QFile::setPermissions(file, QFileDevice::WriteOwner));
     }
-    QCOMPARE(GetIniValue("s", "k", file), "");
+    bool fileMissing = !missing;
+    QCOMPARE(GetIniValue("s", "k", file, &fileMissing), "");
+    QCOMPARE(fileMissing, missing);
     QDir(m_folder.file("info.ini")).removeRecursively();
     QFile::remove(m_folder.file("info.ini"));
 }

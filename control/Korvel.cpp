@@ -82,9 +82,9 @@ Korvel::Korvel(WarmUp warmUp, QWidget* parent) : QWidget(parent), m(std::make_un
     m->scanner = std::make_unique<serial::QtSerialPort>(resolve);
     m->printer = std::make_unique<serial::QtSerialPort>(resolve);
     connect(m->scanner.get(), &serial::SerialPort::OnComm, this, &Korvel::onScannerComm);
+    m->warmUp = warmUp;
     // Fonts, writers and the database driver are made ready now, once per process, so that
     // the first label costs what every other label costs.
-    m->warmUp = warmUp;
     if (warmUp == WarmUp::AtCreation) {
         label::warmUpRendering();
         database::warmUpDriver();

@@ -1,19 +1,17 @@
 // One whole label request on the example line: database look-up, every info.ini read and the
 // rendering, to a PDF file, to a PNG file (300 dpi) and to the recording surface.
 
+#include "ExampleLine.h"
 #include "IniFile.h"
 #include "Korvel.h"
 #include "LabelHost.h"
-#include "ModelFile.h"
 #include "PrintJob.h"
 #include "QtSurface.h"
 #include "RecordingSurface.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <benchmark/benchmark.h>
 
@@ -22,24 +20,9 @@
 namespace
 {
 
-struct ExampleLine {
-    QTemporaryDir dir;
-    ExampleLine()
-    {
-        const QDir examples(QStringLiteral(KVL_EXAMPLES "/line1"));
-        for (const QString& name : examples.entryList(QDir::Files))
-            QFile::copy(examples.filePath(name), dir.filePath(name));
-        kvl::database::createModelDatabase(dir.path());
-        kvl::database::importModels(dir.path(), QStringLiteral(KVL_EXAMPLES "/models.csv"));
-        // A line folder in use was written long ago: the settings reader keeps the bytes of
-        // a file only once its last change is 2 s old.
-        QThread::msleep(2100);
-    }
-};
-
 void runLabels(benchmark::State& state, std::unique_ptr<kvl::label::PrintingSurface> surface)
 {
-    static ExampleLine line;
+    static kvl::bench::ExampleLine line;
     kvl::Korvel control;
     int codes = 0;
     QObject::connect(&control, &kvl::Korvel::OnErrNumber, [&codes](QString&) { ++codes; });
@@ -47,13 +30,7 @@ void runLabels(benchmark::State& state, std::unique_ptr<kvl::label::PrintingSurf
     control.setSetPath(line.dir.path());
     codes = 0;
     for (auto _ : state) {
-        QString model = QStringLiteral("KM-450M-144H");
-        QString serial = QStringLiteral("KM450M2612000123");
-        QString glass = QStringLiteral("GL2612A0001;GL2612B0002;");
-        QString weight = QStringLiteral("24.5");
-        qint16 qty = 1;
-        const QString answer = control.GetLabel(model, serial, qty, glass, weight);
-        if (answer != QLatin1String("OK"))
+        if (kvl::bench::printExampleLabel(control) != QLatin1String("OK"))
             state.SkipWithError("label not printed");
     }
     state.counters["labels/s"] =
@@ -113,7 +90,7 @@ private:
 
 void BM_IniReadsPerLabel(benchmark::State& state)
 {
-    static ExampleLine line;
+    static kvl::bench::ExampleLine line;
     CountingHost host(line.dir.path());
     kvl::label::RecordingSurface surface;
     const QStringList fields = {"KM-450M-144H", "450",   "41.2", "10.92",

@@ -3,15 +3,13 @@
 // after a delay, and one that never answers (the longest wait; the label is printed all the
 // same and the answer is "OK"). Real time, one label to a PDF file per iteration.
 
+#include "ExampleLine.h"
 #include "Korvel.h"
-#include "ModelFile.h"
 #include "QtSurface.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -23,19 +21,15 @@ namespace
 {
 
 // The example line with the status check on, its printer line served by the simulator.
-struct CheckedLine {
-    QTemporaryDir dir;
+struct CheckedLine : kvl::bench::ExampleLine {
     QProcess printer;
     QString device;
 
-    explicit CheckedLine(const QStringList& printerOptions)
+    explicit CheckedLine(const QStringList& printerOptions) : ExampleLine(false)
     {
         printer.start(QStringLiteral(KVL_BIN "/kvllabel-printer-sim"), printerOptions);
         if (printer.waitForStarted(10000) && printer.waitForReadyRead(10000))
             device = QString::fromLocal8Bit(printer.readLine()).trimmed();
-        const QDir examples(QStringLiteral(KVL_EXAMPLES "/line1"));
-        for (const QString& name : examples.entryList(QDir::Files))
-            QFile::copy(examples.filePath(name), dir.filePath(name));
         QFile ini(dir.filePath(QStringLiteral("info.ini")));
         ini.open(QIODevice::ReadOnly);
         QByteArray text = ini.readAll();
@@ -45,8 +39,6 @@ struct CheckedLine {
         ini.open(QIODevice::WriteOnly | QIODevice::Truncate);
         ini.write(text);
         ini.close();
-        kvl::database::createModelDatabase(dir.path());
-        kvl::database::importModels(dir.path(), QStringLiteral(KVL_EXAMPLES "/models.csv"));
     }
     ~CheckedLine()
     {
@@ -72,12 +64,7 @@ void runCheckedLabels(benchmark::State& state, const QStringList& printerOptions
     double longestMs = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        QString model = QStringLiteral("KM-450M-144H");
-        QString serial = QStringLiteral("KM450M2612000123");
-        QString glass = QStringLiteral("GL2612A0001;GL2612B0002;");
-        QString weight = QStringLiteral("24.5");
-        qint16 qty = 1;
-        const QString answer = control.GetLabel(model, serial, qty, glass, weight);
+        const QString answer = kvl::bench::printExampleLabel(control);
         if (answer != QLatin1String("OK") || !codes.isEmpty())
             state.SkipWithError(qPrintable("answer " + answer + " codes " + codes.join(',')));
         const std::chrono::duration<double, std::milli> took =

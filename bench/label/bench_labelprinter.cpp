@@ -3,18 +3,16 @@
 // ready to hand over, the hand-over itself, and to the last byte at the printer, for each form
 // of the job.
 
+#include "ExampleLine.h"
 #include "Korvel.h"
-#include "ModelFile.h"
 #include "PrinterJob.h"
 #include "PrinterPage.h"
 #include "PrinterQueue.h"
 #include "QtSurface.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -36,21 +34,6 @@ namespace
 {
 
 using Clock = std::chrono::steady_clock;
-
-struct ExampleLine {
-    QTemporaryDir dir;
-    ExampleLine()
-    {
-        const QDir examples(QStringLiteral(KVL_EXAMPLES "/line1"));
-        for (const QString& name : examples.entryList(QDir::Files))
-            QFile::copy(examples.filePath(name), dir.filePath(name));
-        kvl::database::createModelDatabase(dir.path());
-        kvl::database::importModels(dir.path(), QStringLiteral(KVL_EXAMPLES "/models.csv"));
-        // A file written within the last 2 s is read afresh at every read; a line's settings
-        // are older than that.
-        std::this_thread::sleep_for(std::chrono::milliseconds(2100));
-    }
-};
 
 // The network side of a label printer: counts the jobs and notes when each one's last byte
 // arrived.
@@ -171,20 +154,10 @@ LabelQueue& labelQueue()
     return *g_queue;
 }
 
-ExampleLine& exampleLine()
+kvl::bench::ExampleLine& exampleLine()
 {
-    static ExampleLine line;
+    static kvl::bench::ExampleLine line;
     return line;
-}
-
-QString getLabel(kvl::Korvel& control)
-{
-    QString model = QStringLiteral("KM-450M-144H");
-    QString serial = QStringLiteral("KM450M2612000123");
-    QString glass = QStringLiteral("GL2612A0001;GL2612B0002;");
-    QString weight = QStringLiteral("24.5");
-    qint16 qty = 1;
-    return control.GetLabel(model, serial, qty, glass, weight);
 }
 
 // GetLabel to the job ready to hand over: everything but the hand-over to the print system.
@@ -202,7 +175,7 @@ void BM_GetLabelToJobReady(benchmark::State& state)
     control.setPrintingSurface(std::move(surface));
     control.setSetPath(exampleLine().dir.path());
     for (auto _ : state) {
-        if (getLabel(control) != QLatin1String("OK"))
+        if (kvl::bench::printExampleLabel(control) != QLatin1String("OK"))
             state.SkipWithError("label not printed");
     }
     state.counters["job bytes"] = double(bytes);
@@ -241,7 +214,7 @@ void BM_HandOverToQueue(benchmark::State& state)
                                   const QString&) { ready = job; });
     control.setPrintingSurface(std::move(surface));
     control.setSetPath(exampleLine().dir.path());
-    if (getLabel(control) != QLatin1String("OK") || !ready) {
+    if (kvl::bench::printExampleLabel(control) != QLatin1String("OK") || !ready) {
         state.SkipWithError("label not printed");
         return;
     }
@@ -273,7 +246,7 @@ void BM_GetLabelToJobAccepted(benchmark::State& state)
     control.setSetPath(exampleLine().dir.path());
     int jobs = queue.printer.jobs();
     for (auto _ : state) {
-        if (getLabel(control) != QLatin1String("OK")) {
+        if (kvl::bench::printExampleLabel(control) != QLatin1String("OK")) {
             state.SkipWithError("label not printed");
             break;
         }
@@ -300,7 +273,7 @@ void getLabelToLastByte(benchmark::State& state, kvl::label::QtSurface::PrinterF
     int jobs = queue.printer.jobs();
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
-        if (getLabel(control) != QLatin1String("OK")) {
+        if (kvl::bench::printExampleLabel(control) != QLatin1String("OK")) {
             state.SkipWithError("label not printed");
             break;
         }

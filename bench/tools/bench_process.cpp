@@ -3,16 +3,14 @@
 // first and second label, with the warm-up at creation (a host) and with the first label (as
 // `kvllabel print` makes its one label).
 
+#include "ExampleLine.h"
 #include "Korvel.h"
-#include "ModelFile.h"
 #include "QtSurface.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <benchmark/benchmark.h>
 
@@ -32,24 +30,9 @@ namespace
 
 std::string g_self;
 
-struct ExampleLine {
-    QTemporaryDir dir;
-    ExampleLine()
-    {
-        const QDir examples(QStringLiteral(KVL_EXAMPLES "/line1"));
-        for (const QString& name : examples.entryList(QDir::Files))
-            QFile::copy(examples.filePath(name), dir.filePath(name));
-        kvl::database::createModelDatabase(dir.path());
-        kvl::database::importModels(dir.path(), QStringLiteral(KVL_EXAMPLES "/models.csv"));
-        // A line folder in use was written long ago (the settings reader treats a file
-        // changed in the last 2 s apart).
-        QThread::msleep(2100);
-    }
-};
-
-const ExampleLine& line()
+const kvl::bench::ExampleLine& line()
 {
-    static const ExampleLine example;
+    static const kvl::bench::ExampleLine example;
     return example;
 }
 
@@ -166,13 +149,8 @@ int child(int argc, char** argv, const char* folder, kvl::Korvel::WarmUp warmUp)
     const double created = timer.nsecsElapsed() / 1e6;
     double times[2] = {0, 0};
     for (double& t : times) {
-        QString model = QStringLiteral("KM-450M-144H");
-        QString serial = QStringLiteral("KM450M2612000123");
-        QString glass = QStringLiteral("GL2612A0001;GL2612B0002;");
-        QString weight = QStringLiteral("24.5");
-        qint16 qty = 1;
         timer.restart();
-        if (control.GetLabel(model, serial, qty, glass, weight) != QLatin1String("OK"))
+        if (kvl::bench::printExampleLabel(control) != QLatin1String("OK"))
             return 1;
         t = timer.nsecsElapsed() / 1e6;
     }

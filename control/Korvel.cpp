@@ -142,7 +142,8 @@ QString Korvel::iniValue(const QString& section, const QString& key) const
 }
 
 std::shared_ptr<database::Recordset> Korvel::adoConnect(const QString& path, const QString& sql,
-                                                        const QVariantList& values)
+                                                        const QVariantList& values,
+                                                        const database::ModelStore* line)
 {
     if (!m->adoDs)
         m->adoDs = std::make_shared<database::Connection>();
@@ -156,11 +157,8 @@ std::shared_ptr<database::Recordset> Korvel::adoConnect(const QString& path, con
             connection->Close();
         if (recordset->State() == database::adStateOpen)
             recordset->Close();
-        // A line that keeps its models on the server reaches it whatever path says.
-        const database::ModelStore line = modelStore();
-        database::openModelQuery(*connection, *recordset,
-                                 line.isFile() ? database::ModelStore::file(path) : line, sql,
-                                 values);
+        const database::ModelStore store = (line ? *line : modelStore()).at(path);
+        database::openModelQuery(*connection, *recordset, store, sql, values);
     } catch (const std::exception&) {
         raiseError(codeText(ErrorCode::Database));
     }
@@ -188,18 +186,25 @@ QString Korvel::GetLabel(QString& Model, QString& ScanData, qint16& PrnQTY, QStr
     const auto done = qScopeGuard([this] { m->requestRunning = false; });
 
     m->errCode.clear();
-    const QString dbPath = modelDatabasePath(m->folder);
+    // Read once for the whole request. A line that names no usable store has no engine; the
+    // query below then reports it.
+    std::optional<database::ModelStore> line;
+    try {
+        line = modelStore();
+    } catch (const std::exception&) {
+    }
     // The file matters only to a line that keeps its models in it; only a file is the
     // database, a folder of that name is as good as none.
-    const std::optional<database::Dialect> dialect = storeDialect();
-    if (dialect == database::Dialect::File && !QFileInfo(dbPath).isFile()) {
+    const QString dbPath = line ? line->location() : QString();
+    if (line && line->isFile() && !QFileInfo(dbPath).isFile()) {
         raiseError(codeText(ErrorCode::DatabaseMissing));
         return QStringLiteral("NG");
     }
 
     // The model reaches the database only as a bound value.
     const std::shared_ptr<database::Recordset> found = adoConnect(
-        dbPath, database::selectModelSql(dialect.value_or(database::Dialect::File)), {Model});
+        dbPath, database::selectModelSql(line ? line->dialect() : database::Dialect::File), {Model},
+        line ? &*line : nullptr);
 
     QString result;
     database::Recordset& rs = *found;
@@ -282,20 +287,19 @@ void Korvel::onScannerComm()
     for (bool first = true;; first = false) {
         QString scan;
         try {
-            if (first) {
-                scan = serial::collectScan(line);
-            } else {
+            // The notified scan is read at once; later ones only when they are already there.
+            if (!first) {
                 if (line.waitForInputFor(std::chrono::microseconds(0)))
                     waiting += line.Input();
                 if (waiting.isEmpty())
                     return;
-                const qsizetype length = serial::completeScanLength(waiting);
-                if (length == 0) {
-                    scan = serial::collectScan(line, std::exchange(waiting, QString()));
-                } else {
-                    scan = waiting.left(length);
-                    waiting.remove(0, length);
-                }
+            }
+            const qsizetype length = serial::completeScanLength(waiting);
+            if (length == 0) {
+                scan = serial::collectScan(line, std::exchange(waiting, QString()));
+            } else {
+                scan = waiting.left(length);
+                waiting.remove(0, length);
             }
         } catch (const std::exception&) {
             // The line failed under the read (device gone); the port component has closed it,

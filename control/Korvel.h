@@ -114,11 +114,11 @@ private:
     void raiseError(const QString& code);
     QString iniValue(const QString& section, const QString& key) const;
     // Returns the recordset it opened, which stays valid whatever the host's handler of a
-    // code does to the members.
+    // code does to the members. line is the line's model store when already read; without it
+    // the store is read now.
     std::shared_ptr<database::Recordset> adoConnect(const QString& path, const QString& sql,
-                                                    const QVariantList& values);
-    // The engine of the line's model store; none when the line names no usable store.
-    std::optional<database::Dialect> storeDialect() const;
+                                                    const QVariantList& values,
+                                                    const database::ModelStore* line = nullptr);
     void onScannerComm();
     void deliverScan(const QString& collected);
     label::PrintingSurface& surface();

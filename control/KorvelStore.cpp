@@ -13,13 +13,4 @@ database::ModelStore Korvel::modelStore() const
         iniValue(QStringLiteral("Database"), QStringLiteral("Service")));
 }
 
-std::optional<database::Dialect> Korvel::storeDialect() const
-{
-    try {
-        return modelStore().dialect();
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
 } // namespace kvl

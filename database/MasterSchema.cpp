@@ -37,13 +37,20 @@ const QStringList& masterColumns()
     return columns;
 }
 
+qsizetype masterColumnIndex(const QString& name)
+{
+    const QStringList& columns = masterColumns();
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        if (columns[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
 QString canonicalColumnName(const QString& name)
 {
-    for (const QString& column : masterColumns()) {
-        if (column.compare(name, Qt::CaseInsensitive) == 0)
-            return column;
-    }
-    return name;
+    const qsizetype column = masterColumnIndex(name);
+    return column < 0 ? name : masterColumns()[column];
 }
 
 QStringList createMasterSql(Dialect dialect)

@@ -12,6 +12,10 @@ enum class Dialect { File, Server };
 // The nine columns of table Master, in table order.
 const QStringList& masterColumns();
 
+// The position in masterColumns() of the column that name spells in any letter case; -1 when
+// it is none of them.
+qsizetype masterColumnIndex(const QString& name);
+
 // The column of Master that name spells in any letter case, as the table spells it; name
 // itself when it is none of them. The server reports names folded to lower case.
 QString canonicalColumnName(const QString& name);

@@ -43,10 +43,7 @@ QList<int> headerOrder(const CsvRecord& header)
     QList<int> order(columns.size(), -1);
     for (int i = 0; i < header.fields.size(); ++i) {
         const QString name = header.fields[i].trimmed();
-        qsizetype column = -1;
-        for (qsizetype c = 0; c < columns.size() && column < 0; ++c)
-            if (columns[c].compare(name, Qt::CaseInsensitive) == 0)
-                column = c;
+        const qsizetype column = masterColumnIndex(name);
         if (column < 0)
             refuse(QStringLiteral("\"%1\" is not a column of Master").arg(name));
         if (order[column] >= 0)

@@ -12,6 +12,11 @@ ModelStore ModelStore::file(const QString& path)
     return ModelStore(Dialect::File, path);
 }
 
+ModelStore ModelStore::at(const QString& path) const
+{
+    return isFile() ? file(path) : *this;
+}
+
 ModelStore ModelStore::service(const QString& name)
 {
     if (!isPlainServiceName(name))

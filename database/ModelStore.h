@@ -29,6 +29,9 @@ public:
     QString connectionString() const;
     // "FILE" or "service NAME", for messages.
     QString describe() const;
+    // Where a statement for the file at path goes on this line: that file when the line keeps
+    // its models in a file, this server whatever path says.
+    ModelStore at(const QString& path) const;
 
 private:
     ModelStore(Dialect dialect, const QString& location) : m_dialect(dialect), m_location(location)

@@ -34,12 +34,8 @@ QString searchSql(const QString& column, database::Dialect dialect)
 
 QString masterColumnNamed(const QString& chooserText)
 {
-    const QString wanted = trimSpaces(chooserText);
-    for (const QString& column : database::masterColumns()) {
-        if (column.compare(wanted, Qt::CaseInsensitive) == 0)
-            return column;
-    }
-    return QString();
+    const qsizetype column = database::masterColumnIndex(trimSpaces(chooserText));
+    return column < 0 ? QString() : database::masterColumns()[column];
 }
 
 } // namespace kvl::maintenance

@@ -119,27 +119,21 @@ void Model_Manage::report(const QString& code)
     owner->ErrEvent(num);
 }
 
-database::Dialect Model_Manage::dialect() const
+bool Model_Manage::ADOconn2(const QString& path, const QString& sql, const QVariantList& values)
 {
-    try {
-        const ModelOwner* owner = ownerControl();
-        return owner ? owner->modelStore().dialect() : database::Dialect::File;
-    } catch (const std::exception&) {
-        // The statement itself then fails on the unusable store and reports it.
-        return database::Dialect::File;
-    }
+    return runOnStore(
+        path, [&sql](database::Dialect) { return sql; }, values);
 }
 
-bool Model_Manage::ADOconn2(const QString& path, const QString& sql, const QVariantList& values)
+bool Model_Manage::runOnStore(const QString& path,
+                              const std::function<QString(database::Dialect)>& sqlFor,
+                              const QVariantList& values)
 {
     try {
         const ModelOwner* owner = ownerControl();
         const database::ModelStore store =
-            owner ? owner->modelStore() : database::ModelStore::file(path);
-        // A line that keeps its models on the server reaches it whatever path says.
-        database::openModelQuery(m_adoDs2, m_adoRS2,
-                                 store.isFile() ? database::ModelStore::file(path) : store, sql,
-                                 values);
+            owner ? owner->modelStore().at(path) : database::ModelStore::file(path);
+        database::openModelQuery(m_adoDs2, m_adoRS2, store, sqlFor(store.dialect()), values);
         return true;
     } catch (const database::DuplicateKeyError&) {
         // Another line stored the same model between the duplicate test and this insert.

@@ -125,8 +125,11 @@ private:
 
     ModelOwner* ownerControl() const;
     QString databasePath() const;
-    // The engine of the owner's model store, for the statements that compare models.
-    database::Dialect dialect() const;
+    // ADOconn2 of the statement that sqlFor makes for the engine of the store it reaches: the
+    // statements that compare models differ between the file and the server. The owner's
+    // store is read once for both.
+    bool runOnStore(const QString& path, const std::function<QString(database::Dialect)>& sqlFor,
+                    const QVariantList& values);
     void report(const QString& code);
     // Runs one handler of the window as one operator action: nothing it throws escapes.
     void run(const std::function<void()>& handler);

@@ -93,7 +93,8 @@ void Model_Manage::confirmAdd()
         return;
     }
     // Without a duplicate test nothing may be inserted; the typed values stay for another try.
-    if (!ADOconn2(databasePath(), duplicateTestSql(dialect()), {textValue(m_text1[0])}))
+    if (!runOnStore(databasePath(), [](database::Dialect d) { return duplicateTestSql(d); },
+                    {textValue(m_text1[0])}))
         return;
     if (m_adoRS2.RecordCount() > 0) {
         report(codeText(ErrorCode::DuplicateModel));
@@ -117,13 +118,15 @@ void Model_Manage::confirmModify()
 {
     QVariantList values = boxValues(1);
     values << textValue(m_text1[0]);
-    const bool updated = ADOconn2(databasePath(), updateSql(dialect()), values);
+    const bool updated = runOnStore(
+        databasePath(), [](database::Dialect d) { return updateSql(d); }, values);
     reloadAndBrowse(updated, ListSql, Modify);
 }
 
 void Model_Manage::confirmDelete()
 {
-    const bool deleted = ADOconn2(databasePath(), deleteSql(dialect()), {textValue(m_text1[0])});
+    const bool deleted = runOnStore(
+        databasePath(), [](database::Dialect d) { return deleteSql(d); }, {textValue(m_text1[0])});
     reloadAndBrowse(deleted, ReloadAfterDeleteSql, Delete);
 }
 

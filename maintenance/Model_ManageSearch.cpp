@@ -31,8 +31,8 @@ void Model_Manage::Command4_Click()
             report(m_formErrNum);
             return;
         }
-        ADOconn2(databasePath(), searchSql(column, dialect()),
-                 {QVariant(typed + QLatin1Char('%'))});
+        runOnStore(databasePath(), [&column](database::Dialect d) { return searchSql(column, d); },
+                   {QVariant(typed + QLatin1Char('%'))});
         if (m_adoRS2.RecordCount() > 0) {
             RebindGrid();
             queueLeftKey();

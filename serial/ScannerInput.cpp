@@ -7,7 +7,7 @@ namespace kvl::serial
 
 bool isScanComplete(const QString& text)
 {
-    return text.contains(QLatin1Char('\r')) && text.contains(QLatin1Char('\n'));
+    return completeScanLength(text) > 0;
 }
 
 qsizetype completeScanLength(const QString& text)

@@ -1,7 +1,6 @@
 #include "FixedItems.h"
 
 #include "TextItem.h"
-#include "ValueText.h"
 
 namespace kvl::label
 {
@@ -46,11 +45,6 @@ void drawFixedImages(LayoutReader& layout, PrintingSurface& surface)
         const float y = layout.number(section, QStringLiteral("YYYY"));
         const QString width = layout.text(section, QStringLiteral("WWWW"));
         const QString height = layout.text(section, QStringLiteral("HHHH"));
-        // The surface converts the size itself; checking here as well makes a bad size fail the
-        // job on every surface.
-        if (!toSingle(width) || !toSingle(height))
-            throw LayoutError(QStringLiteral("[%1] WWWW=\"%2\" HHHH=\"%3\" is not a size")
-                                  .arg(section, width, height));
         surface.DrawPicture(picture, x, y, width, height);
     }
 }

@@ -3,11 +3,8 @@
 #include "LabelHost.h"
 #include "PrintingSurface.h"
 
-#include <QDateTime>
 #include <QString>
 #include <QStringList>
-
-#include <functional>
 
 namespace kvl::label
 {

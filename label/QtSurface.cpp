@@ -328,29 +328,7 @@ void QtSurface::writePng()
 {
     const QSize size(int(std::lround(m_pageMm.width() / 25.4 * m_dpi)),
                      int(std::lround(m_pageMm.height() / 25.4 * m_dpi)));
-    QImage image(size, QImage::Format_RGB32);
-    if (image.isNull())
-        throw SurfaceError(
-            QStringLiteral("no memory for a %1 x %2 picture").arg(size.width()).arg(size.height()));
-    const int dotsPerMeter = int(std::lround(m_dpi / 0.0254));
-    image.setDotsPerMeterX(dotsPerMeter);
-    image.setDotsPerMeterY(dotsPerMeter);
-    image.fill(Qt::white);
-    {
-        QPainter painter;
-        if (!painter.begin(&image))
-            throw SurfaceError(QStringLiteral("cannot paint the picture"));
-        // The glyphs' own black and white dots, not grey edges that a threshold would thin
-        // or thicken.
-        painter.setRenderHint(QPainter::TextAntialiasing, false);
-        paintSteps({painter, m_dpi, size.width(), true});
-        if (!painter.end())
-            throw SurfaceError(QStringLiteral("cannot finish the picture"));
-    }
-    const QImage dots = oneBitPage(image);
-    if (dots.isNull())
-        throw SurfaceError(
-            QStringLiteral("no memory for a %1 x %2 picture").arg(size.width()).arg(size.height()));
+    const QImage dots = paintDots(size, m_dpi);
     QSaveFile file(m_path);
     QImageWriter writer(&file, "PNG");
     // The fastest compression: a page of one-bit dots is mostly white runs, which even the

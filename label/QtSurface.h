@@ -19,6 +19,7 @@ namespace kvl::label
 {
 
 struct PrinterJob;
+struct PrinterPage;
 
 // The printing surface drawn with QPainter, on the system's default printer or on a PDF or PNG
 // file.
@@ -120,8 +121,9 @@ private:
         bool oneBit = false; // black and white dots, as a label printer prints
     };
     using Step = std::function<void(const Device&)>;
-    // The device a rehearsal paints as: the target's resolution, page width and dots.
-    struct Rehearsal {
+    // How a target paints a document: its resolution, the width of its printable area in
+    // device pixels, and whether in black and white dots.
+    struct DeviceForm {
         double dpi;
         int pageWidth;
         bool oneBit;
@@ -130,12 +132,16 @@ private:
     QFont currentFont() const;
     void addStep(Step step);
     void paintSteps(const Device& device) const;
-    // The document drawn in black dots on white, at the printer's resolution.
+    // The document drawn in black dots on white at dpi: the printer's dots and the PNG
+    // preview's.
     QImage paintDots(QSize dots, double dpi) const;
     void printOnDefaultPrinter();
     void writePdf();
     void writePng();
-    std::unique_ptr<PrintingSurface> rehearsalAs(const Rehearsal& device) const;
+    // The form in which the default printer's page takes the document: the printer's own dots
+    // for a driver that takes them (and the fastest form), else a PDF of the page.
+    DeviceForm printerDeviceForm(const PrinterPage& page) const;
+    std::unique_ptr<PrintingSurface> rehearsalAs(const DeviceForm& form) const;
     void paintRehearsal() const;
 
     Target m_target;
@@ -161,7 +167,8 @@ private:
     float m_currentY = 0.0f;
 
     std::vector<Step> m_steps;
-    std::optional<Rehearsal> m_rehearsal;
+    // Set on a rehearsal: the form of the target it stands in for.
+    std::optional<DeviceForm> m_rehearsal;
 };
 
 // The text PrintNumber writes: a blank in place of the sign ("-" when negative), the decimal

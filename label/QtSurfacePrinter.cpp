@@ -40,7 +40,6 @@ QPageLayout queuePageLayout(const PrinterPage& page)
 
 QImage QtSurface::paintDots(QSize dots, double dpi) const
 {
-    // Painted as the PNG preview is, so that the printer gets the preview's dots.
     QImage image(dots, QImage::Format_RGB32);
     if (image.isNull())
         throw SurfaceError(
@@ -52,6 +51,8 @@ QImage QtSurface::paintDots(QSize dots, double dpi) const
     QPainter painter;
     if (!painter.begin(&image))
         throw SurfaceError(QStringLiteral("cannot paint the label"));
+    // The glyphs' own black and white dots, not grey edges that a threshold would thin or
+    // thicken.
     painter.setRenderHint(QPainter::TextAntialiasing, false);
     paintSteps({painter, dpi, dots.width(), true});
     if (!painter.end())
@@ -61,6 +62,14 @@ QImage QtSurface::paintDots(QSize dots, double dpi) const
         throw SurfaceError(
             QStringLiteral("no memory for a %1 x %2 label").arg(dots.width()).arg(dots.height()));
     return bits;
+}
+
+QtSurface::DeviceForm QtSurface::printerDeviceForm(const PrinterPage& page) const
+{
+    if (page.bilevelRasterDriver && m_printerForm == PrinterForm::Fastest)
+        return {page.dpiX, page.widthDots(), true};
+    const double dpi = double(std::lround(page.dpiX));
+    return {dpi, int(std::lround(page.printablePoints.width() * dpi / PointsPerInch)), false};
 }
 
 void QtSurface::printOnDefaultPrinter()
@@ -75,11 +84,12 @@ void QtSurface::printOnDefaultPrinter()
         throw SurfaceError(problem);
     const PrinterPage page = printerPage(*queue);
 
+    const DeviceForm form = printerDeviceForm(page);
     PrinterJob job;
-    if (page.bilevelRasterDriver && m_printerForm == PrinterForm::Fastest) {
+    if (form.oneBit) {
         // The printer's own dots straight to its driver: no font embedding and no conversion
         // of a page description by the print system.
-        const QImage dots = paintDots(QSize(page.widthDots(), page.heightDots()), page.dpiX);
+        const QImage dots = paintDots(QSize(form.pageWidth, page.heightDots()), form.dpi);
         job = rasterJob(dots, page, m_copies);
     } else {
         QByteArray pdf;
@@ -88,16 +98,14 @@ void QtSurface::printOnDefaultPrinter()
         {
             QPdfWriter writer(&buffer);
             writer.setTitle(m_documentName);
-            writer.setResolution(int(std::lround(page.dpiX)));
+            writer.setResolution(int(form.dpi));
             if (!writer.setPageLayout(queuePageLayout(page)))
                 throw SurfaceError(
                     QStringLiteral("cannot use the page of printer %1").arg(queue->name));
             QPainter painter;
             if (!painter.begin(&writer))
                 throw SurfaceError(QStringLiteral("cannot start the print document"));
-            const int width = int(
-                std::lround(page.printablePoints.width() * writer.resolution() / PointsPerInch));
-            paintSteps({painter, double(writer.resolution()), width});
+            paintSteps({painter, form.dpi, form.pageWidth});
             if (!painter.end())
                 throw SurfaceError(QStringLiteral("cannot finish the print document"));
         }

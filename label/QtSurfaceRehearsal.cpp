@@ -17,8 +17,11 @@ namespace kvl::label
 std::unique_ptr<PrintingSurface> QtSurface::rehearsal() const
 {
     switch (m_target) {
-    case Target::Pdf:
-        return rehearsalAs({m_dpi, int(std::lround(m_pageMm.width() / 25.4 * m_dpi)), false});
+    case Target::Pdf: {
+        // The PDF writer takes whole dots per inch (writePdf).
+        const double dpi = double(std::lround(m_dpi));
+        return rehearsalAs({dpi, int(std::lround(m_pageMm.width() / 25.4 * dpi)), false});
+    }
     case Target::Png:
         return rehearsalAs({m_dpi, int(std::lround(m_pageMm.width() / 25.4 * m_dpi)), true});
     case Target::DefaultPrinter:
@@ -27,19 +30,14 @@ std::unique_ptr<PrintingSurface> QtSurface::rehearsal() const
     const std::optional<QueueState> queue = defaultQueue();
     if (!queue || !queueProblem(*queue).isEmpty())
         return nullptr;
-    const PrinterPage page = printerPage(*queue);
-    // The printer's dots, or a PDF of its page at the queue's resolution (printOnDefaultPrinter).
-    if (page.bilevelRasterDriver && m_printerForm == PrinterForm::Fastest)
-        return rehearsalAs({page.dpiX, page.widthDots(), true});
-    const double dpi = double(std::lround(page.dpiX));
-    return rehearsalAs({dpi, int(std::lround(page.printablePoints.width() * dpi / 72.0)), false});
+    return rehearsalAs(printerDeviceForm(printerPage(*queue)));
 }
 
-std::unique_ptr<PrintingSurface> QtSurface::rehearsalAs(const Rehearsal& device) const
+std::unique_ptr<PrintingSurface> QtSurface::rehearsalAs(const DeviceForm& form) const
 {
     auto stage =
-        std::make_unique<QtSurface>(Target::Png, QStringLiteral("rehearsal"), device.dpi, m_pageMm);
-    stage->m_rehearsal = device;
+        std::make_unique<QtSurface>(Target::Png, QStringLiteral("rehearsal"), form.dpi, m_pageMm);
+    stage->m_rehearsal = form;
     return stage;
 }
 

@@ -8,9 +8,9 @@ namespace kvl
 
 database::ModelStore Korvel::modelStore() const
 {
-    return database::ModelStore::forFolder(
-        SetPath(), iniValue(QStringLiteral("Database"), QStringLiteral("Driver")),
-        iniValue(QStringLiteral("Database"), QStringLiteral("Service")));
+    return database::ModelStore::forFolder(SetPath(), [this](const QString& key) {
+        return iniValue(QStringLiteral("Database"), key);
+    });
 }
 
 } // namespace kvl

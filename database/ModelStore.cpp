@@ -36,6 +36,13 @@ ModelStore ModelStore::forFolder(const QString& folder, const QString& driver,
         QStringLiteral("[Database] Driver=%1 is neither File nor PostgreSQL").arg(driver));
 }
 
+ModelStore ModelStore::forFolder(const QString& folder,
+                                 const std::function<QString(const QString& key)>& databaseKey)
+{
+    return forFolder(folder, databaseKey(QStringLiteral("Driver")),
+                     databaseKey(QStringLiteral("Service")));
+}
+
 QString ModelStore::connectionString() const
 {
     if (isFile())

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace kvl::database
 {
 
@@ -20,6 +22,9 @@ public:
     // for any other driver or a service name that is empty or not a plain name.
     static ModelStore forFolder(const QString& folder, const QString& driver,
                                 const QString& service);
+    // The same with Driver and Service as databaseKey reads them from section [Database].
+    static ModelStore forFolder(const QString& folder,
+                                const std::function<QString(const QString& key)>& databaseKey);
 
     Dialect dialect() const { return m_dialect; }
     bool isFile() const { return m_dialect == Dialect::File; }

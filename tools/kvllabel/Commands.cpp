@@ -93,8 +93,7 @@ int printLabel(const QStringList& given)
         codes.clear();
     }
 
-    // The surface is kept at hand to tell why a label was not printed.
-    label::QtSurface* surface = nullptr;
+    std::unique_ptr<label::QtSurface> surface;
     const QString output = opts->value(QStringLiteral("output"));
     if (opts->contains(QStringLiteral("dpi")) && output.isEmpty()) {
         err() << "kvllabel: --dpi sets the resolution of a preview: give --output too\n";
@@ -112,22 +111,20 @@ int printLabel(const QStringList& given)
             return 2;
         }
         const QString suffix = QFileInfo(output).suffix().toLower();
-        std::unique_ptr<label::QtSurface> file;
         if (suffix == QLatin1String("pdf"))
-            file = label::QtSurface::forPdf(output, *dpi);
+            surface = label::QtSurface::forPdf(output, *dpi);
         else if (suffix == QLatin1String("png"))
-            file = label::QtSurface::forPng(output, *dpi);
+            surface = label::QtSurface::forPng(output, *dpi);
         else {
             err() << "kvllabel: --output must name a .pdf or .png file\n";
             return 2;
         }
-        surface = file.get();
-        control.setPrintingSurface(std::move(file));
     } else {
-        auto printer = label::QtSurface::forDefaultPrinter();
-        surface = printer.get();
-        control.setPrintingSurface(std::move(printer));
+        surface = label::QtSurface::forDefaultPrinter();
     }
+    // Kept at hand to tell why a label was not printed.
+    const label::QtSurface& target = *surface;
+    control.setPrintingSurface(std::move(surface));
 
     QString answer;
     try {
@@ -143,9 +140,9 @@ int printLabel(const QStringList& given)
     out() << answer << "\n";
     for (const QString& code : codes)
         out() << code << "\n";
-    if (!surface->lastFailure().isEmpty()) {
+    if (!target.lastFailure().isEmpty()) {
         out().flush();
-        err() << "kvllabel: label not printed: " << surface->lastFailure() << "\n";
+        err() << "kvllabel: label not printed: " << target.lastFailure() << "\n";
     }
     return answer == QLatin1String("OK") ? 0 : 1;
 }
@@ -163,9 +160,10 @@ void noteMissingModelFile(const QString& folder)
 {
     const QString ini = iniFilePath(folder);
     try {
-        const database::ModelStore store = database::ModelStore::forFolder(
-            folder, control::GetIniValue(QStringLiteral("Database"), QStringLiteral("Driver"), ini),
-            control::GetIniValue(QStringLiteral("Database"), QStringLiteral("Service"), ini));
+        const database::ModelStore store =
+            database::ModelStore::forFolder(folder, [&ini](const QString& key) {
+                return control::GetIniValue(QStringLiteral("Database"), key, ini);
+            });
         if (store.isFile() && !QFileInfo(store.location()).isFile())
             err() << "kvllabel: there is no model database " << store.location()
                   << "; make one with:\n  kvllabel db init " << folder << "\n";

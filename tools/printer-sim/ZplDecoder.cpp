@@ -205,46 +205,58 @@ ZplPrintout ZplDecoder::decode(const QByteArray& job)
     static const QByteArrayList quietOutside{"SD", "TA", "JA", "HS", "HI", "HM", "JR"};
     static const QByteArrayList quietInside{"FS", "PO", "MN", "LT", "MT", "PR",
                                             "MD", "JZ", "CN", "PM", "LR", "CI"};
+    // The picture of a ~DG or ^GF whose data follow the first `before` parameters; what is
+    // wrong with it is noted under the command's name, what.
+    const auto readGraphic = [&](const QString& what, const QList<QByteArray>& fields,
+                                 const QByteArray& params, int before, int total,
+                                 int perRow) -> std::optional<QImage> {
+        qsizetype dataAt = before; // the commas
+        for (int i = 0; i < before; ++i)
+            dataAt += fields[i].size();
+        QString error;
+        QString shortNote;
+        const auto bytes =
+            decodeZplGraphic(QByteArrayView(params).sliced(std::min(dataAt, params.size())), total,
+                             perRow, &error, &shortNote);
+        if (!bytes) {
+            note(QStringLiteral("%1: %2").arg(what, error));
+            return std::nullopt;
+        }
+        if (!shortNote.isEmpty())
+            note(QStringLiteral("%1: %2").arg(what, shortNote));
+        QImage image = zplGraphicImage(*bytes, perRow);
+        if (image.isNull()) {
+            note(QStringLiteral("%1: no room for its picture").arg(what));
+            return std::nullopt;
+        }
+        return image;
+    };
+
     CommandReader reader(job);
     Command c;
     while (reader.next(&c)) {
         const QList<QByteArray> fields = c.params.split(',');
         if (c.prefix == '~' && c.code == "DG") {
             // ~DGname,total bytes,bytes per row,data
-            const QList<QByteArray> parts = c.params.split(',');
-            if (parts.size() < 4) {
+            if (fields.size() < 4) {
                 note(QStringLiteral("~DG without its data"));
                 continue;
             }
-            const int total = number(parts, 1, 0);
-            const int perRow = number(parts, 2, 0);
-            const QString name = graphicName(parts[0]);
+            const int total = number(fields, 1, 0);
+            const int perRow = number(fields, 2, 0);
+            const QString name = graphicName(fields[0]);
             qint64 stored = 0;
             for (auto g = m_graphics.cbegin(); g != m_graphics.cend(); ++g)
                 if (g.key() != name)
                     stored += g->bytes;
-            if (!admitGraphic(QStringLiteral("~DG %1").arg(QString::fromLatin1(parts[0])), total,
-                              stored))
+            const QString what = QStringLiteral("~DG %1").arg(QString::fromLatin1(fields[0]));
+            if (!admitGraphic(what, total, stored))
                 continue;
-            const qsizetype dataAt = parts[0].size() + parts[1].size() + parts[2].size() + 3;
-            QString error;
-            QString shortNote;
-            const auto bytes =
-                decodeZplGraphic(QByteArrayView(c.params).sliced(std::min(dataAt, c.params.size())),
-                                 total, perRow, &error, &shortNote);
-            if (!bytes) {
-                note(QStringLiteral("~DG %1: %2").arg(QString::fromLatin1(parts[0]), error));
+            const std::optional<QImage> image =
+                readGraphic(what, fields, c.params, 3, total, perRow);
+            if (!image)
                 continue;
-            }
-            if (!shortNote.isEmpty())
-                note(QStringLiteral("~DG %1: %2").arg(QString::fromLatin1(parts[0]), shortNote));
-            const QImage image = zplGraphicImage(*bytes, perRow);
-            if (image.isNull()) {
-                note(QStringLiteral("~DG %1: no room for its picture")
-                         .arg(QString::fromLatin1(parts[0])));
-                continue;
-            }
-            m_graphics.insert(name, Stored{image, total});
+            m_graphics.insert(name, Stored{*image, total});
             continue;
         }
         if (c.prefix == '^' && c.code == "XA") {
@@ -326,25 +338,11 @@ ZplPrintout ZplDecoder::decode(const QByteArray& job)
             const int perRow = number(fields, 3, 0);
             if (!admitGraphic(QStringLiteral("^GF"), total, 0))
                 continue;
-            const qsizetype dataAt =
-                fields[0].size() + fields[1].size() + fields[2].size() + fields[3].size() + 4;
-            QString error;
-            QString shortNote;
-            const auto bytes =
-                decodeZplGraphic(QByteArrayView(c.params).sliced(std::min(dataAt, c.params.size())),
-                                 total, perRow, &error, &shortNote);
-            if (!bytes) {
-                note(QStringLiteral("^GF: %1").arg(error));
+            const std::optional<QImage> image =
+                readGraphic(QStringLiteral("^GF"), fields, c.params, 4, total, perRow);
+            if (!image)
                 continue;
-            }
-            if (!shortNote.isEmpty())
-                note(QStringLiteral("^GF: %1").arg(shortNote));
-            const QImage image = zplGraphicImage(*bytes, perRow);
-            if (image.isNull()) {
-                note(QStringLiteral("^GF: no room for its picture"));
-                continue;
-            }
-            placed.push_back(Placed{home + origin, image});
+            placed.push_back(Placed{home + origin, *image});
             content = true;
         } else if (c.code == "FD" || c.code == "FV") {
             content = true;

@@ -202,8 +202,6 @@ int main(int argc, char** argv)
 
     printer.serve(g_stop);
     // With --once the status side is done; the network side goes on until the end signal.
-    while (network.joinable() && !g_stop.load())
-        ::usleep(100000);
     if (network.joinable())
         network.join();
 

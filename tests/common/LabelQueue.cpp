@@ -67,13 +67,17 @@ bool LabelQueue::schedulerRunning()
 
 QString LabelQueue::zplModel()
 {
-    const QStringList lines =
-        run(QStringLiteral("lpinfo"), {QStringLiteral("-m")}).output.split(QLatin1Char('\n'));
-    for (const QString& line : lines) {
-        if (line.contains(QStringLiteral("ZPL"), Qt::CaseInsensitive))
-            return line.section(QLatin1Char(' '), 0, 0);
-    }
-    return QString();
+    // The scheduler's drivers do not change while a test program runs: asked once.
+    static const QString model = [] {
+        const QStringList lines =
+            run(QStringLiteral("lpinfo"), {QStringLiteral("-m")}).output.split(QLatin1Char('\n'));
+        for (const QString& line : lines) {
+            if (line.contains(QStringLiteral("ZPL"), Qt::CaseInsensitive))
+                return line.section(QLatin1Char(' '), 0, 0);
+        }
+        return QString();
+    }();
+    return model;
 }
 
 LabelQueue::LabelQueue(Driver driver, int dpi, const QString& pageSize,

@@ -80,6 +80,11 @@ QString LabelQueue::zplModel()
     return model;
 }
 
+bool LabelQueue::available()
+{
+    return schedulerRunning() && !zplModel().isEmpty();
+}
+
 LabelQueue::LabelQueue(Driver driver, int dpi, const QString& pageSize,
                        const QStringList& printerOptions)
 {

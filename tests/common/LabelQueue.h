@@ -47,6 +47,8 @@ public:
     // Whether a scheduler runs here, and the model name of the ZPL driver ("" if none).
     static bool schedulerRunning();
     static QString zplModel();
+    // Whether queues with the ZPL driver can be made here: both of the above.
+    static bool available();
 
 private:
     QTemporaryDir m_folder;

@@ -139,12 +139,7 @@ void TestPreview::printerResolution_data()
 void TestPreview::printerResolution()
 {
     QFETCH(int, dpi);
-    if (!LabelQueue::schedulerRunning() || LabelQueue::zplModel().isEmpty()) {
-        // The test command starts a scheduler; only a bare machine may go without.
-        if (!qEnvironmentVariableIsEmpty("KVL_REQUIRE_CUPS"))
-            QFAIL("needs a running CUPS scheduler with its ZPL driver, as root");
-        QSKIP("needs a running CUPS scheduler with its ZPL driver, as root");
-    }
+    KVL_REQUIRE_LABEL_QUEUES(LabelQueue::available());
     std::unique_ptr<LabelQueue> queue;
     QString name = QStringLiteral("kvl-no-such-queue-%1").arg(QCoreApplication::applicationPid());
     if (dpi > 0) {

@@ -135,7 +135,7 @@ void TestRehearsal::faultsAreLeftToTheLabel()
 // does, and sends no job.
 void TestRehearsal::nothingReachesTheLabelPrinter()
 {
-    KVL_REQUIRE_LABEL_QUEUES(LabelQueue::schedulerRunning() && !LabelQueue::zplModel().isEmpty());
+    KVL_REQUIRE_LABEL_QUEUES(LabelQueue::available());
     LabelQueue queue(LabelQueue::Driver::Zpl, 203, QStringLiteral("Custom.100x130mm"));
     QVERIFY2(queue.problem().isEmpty(), qPrintable(queue.problem()));
     // This test's default printer only, not the machine's.

@@ -34,7 +34,7 @@ private:
 
 void TestPrinterPage::initTestCase()
 {
-    m_ready = LabelQueue::schedulerRunning() && !LabelQueue::zplModel().isEmpty();
+    m_ready = LabelQueue::available();
 }
 
 void TestPrinterPage::queuePage_data()

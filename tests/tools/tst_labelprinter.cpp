@@ -122,7 +122,7 @@ void TestLabelPrinter::initTestCase()
     m_line.copyExample(QStringLiteral("line1/logo.png"));
     QCOMPARE(kvllabel({"db", "init", m_line.path()}).exitCode, 0);
     QCOMPARE(kvllabel({"db", "import", m_line.path(), examplesDir() + "/models.csv"}).exitCode, 0);
-    if (!LabelQueue::schedulerRunning() || LabelQueue::zplModel().isEmpty())
+    if (!LabelQueue::available())
         return;
     // A named label stock and a custom one.
     m_queue203 = std::make_unique<LabelQueue>(LabelQueue::Driver::Zpl, 203,

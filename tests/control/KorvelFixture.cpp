@@ -50,6 +50,11 @@ QByteArray modelNameTexts()
            "FontUnderline=0\nFontName=Arial\nFontSize=9\nXXXX=400\nYYYY=2500\n";
 }
 
+QByteArray failingFixedText()
+{
+    return "[FixdTxt_Print]\nValue=True\n[Fixed_txt0]\nValue=Module\nPrint=True\n";
+}
+
 QByteArray quietSerialSections()
 {
     return "[PortMap]\nCOM3=/nonexistent/scanner\n"

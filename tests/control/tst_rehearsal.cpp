@@ -19,10 +19,6 @@ using namespace kvl::test;
 namespace
 {
 
-// A fixed text that is switched on but lacks FONTBOLD: the job fails while drawing.
-const QByteArray kFailingItem = "[FixdTxt_Print]\nValue=True\n[Fixed_txt0]\nValue=Module\n"
-                                "Print=True\n";
-
 QByteArray exampleIni()
 {
     QFile file(examplesDir() + QStringLiteral("/line1/info.ini"));
@@ -103,7 +99,7 @@ void TestRehearsal::faultsAreLeftToTheLabel_data()
                                      QStringLiteral("/nonexistent/printer"), false);
     // Of two sections of one name only the first is read: the failing text goes first.
     QTest::newRow("layout fails while drawing")
-        << kFailingItem + quiet << QStringList{"100", "100"};
+        << failingFixedText() + quiet << QStringList{"100", "100"};
     QTest::newRow("info.ini missing") << QByteArray() << QStringList{"12", "12"};
 }
 

@@ -9,8 +9,7 @@ namespace kvl::test
 void LineFolder::writeDatabase(const QStringList& rows) const
 {
     database::createModelDatabase(folder.path());
-    QByteArray csv = "Model,MaxPower,VoltageAtPmax,CurrentAtPmax,OpenCircuitVoltage,"
-                     "OpenCircuitCurrent,MaxSystemVoltage,TxtLine,Weight\n";
+    QByteArray csv = csvHeader();
     for (const QString& row : rows)
         csv += row.toUtf8() + '\n';
     folder.write(QStringLiteral("models.csv"), csv);

@@ -3,7 +3,6 @@
 #include "KorvelFixture.h"
 #include "LabelQueue.h"
 
-#include "ModelFile.h"
 #include "Preview.h"
 
 #include <QImage>
@@ -47,16 +46,13 @@ private:
 
 void TestPreview::initTestCase()
 {
-    m_line.folder.copyExample(QStringLiteral("line1/info.ini"));
-    m_line.folder.copyExample(QStringLiteral("line1/logo.png"));
+    copyExampleLine(m_line);
     // The example's serial lines are devices of a real line: none here, the check is off.
     QFile ini(m_line.folder.file(QStringLiteral("info.ini")));
     QVERIFY(ini.open(QIODevice::ReadOnly));
     const QByteArray text = ini.readAll();
     ini.close();
     QVERIFY(text.contains("STATUS_CHK=False"));
-    database::createModelDatabase(m_line.folder.path());
-    database::importModels(m_line.folder.path(), examplesDir() + QStringLiteral("/models.csv"));
 }
 
 void TestPreview::labelToFile_data()

@@ -19,16 +19,10 @@ using namespace kvl::test;
 namespace
 {
 
-QByteArray exampleIni()
-{
-    QFile file(examplesDir() + QStringLiteral("/line1/info.ini"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The example line with its scanner and printer status lines on the given devices.
 QByteArray lineIni(const QString& scanner, const QString& printer, bool statusCheck)
 {
-    QByteArray ini = exampleIni();
+    QByteArray ini = readAll(examplesDir() + QStringLiteral("/line1/info.ini"));
     ini.replace("COM3=/dev/ttyUSB0", "COM3=" + scanner.toUtf8());
     ini.replace("COM1=/dev/ttyS0", "COM1=" + printer.toUtf8());
     if (statusCheck)

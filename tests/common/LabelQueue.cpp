@@ -176,4 +176,18 @@ std::optional<LabelQueue::Job> LabelQueue::nextJob(int timeoutMs)
     return std::nullopt;
 }
 
+void useAsDefaultPrinter(const QString& queue)
+{
+    qunsetenv("LPDEST");
+    qputenv("PRINTER", queue.toUtf8());
+}
+
+QProcessEnvironment environmentPrintingTo(const QString& queue)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PRINTER"), queue);
+    environment.remove(QStringLiteral("LPDEST"));
+    return environment;
+}
+
 } // namespace kvl::test

@@ -58,6 +58,12 @@ private:
     QString m_problem;
 };
 
+// Makes the queue of that name this process's default printer (PRINTER, without LPDEST), not
+// the machine's.
+void useAsDefaultPrinter(const QString& queue);
+// This process's environment for a child whose default printer is the queue of that name.
+QProcessEnvironment environmentPrintingTo(const QString& queue);
+
 } // namespace kvl::test
 
 // Opens a test function that needs the label queues: skipped on a machine without a scheduler;

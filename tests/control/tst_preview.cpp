@@ -145,8 +145,7 @@ void TestPreview::printerResolution()
         name = queue->name();
     }
     // This test's default printer only, not the machine's.
-    qputenv("PRINTER", name.toUtf8());
-    qunsetenv("LPDEST");
+    useAsDefaultPrinter(name);
     const std::optional<double> found = defaultPrinterDpi();
     qunsetenv("PRINTER");
     if (dpi > 0) {

@@ -129,8 +129,7 @@ void TestRehearsal::nothingReachesTheLabelPrinter()
     LabelQueue queue(LabelQueue::Driver::Zpl, 203, QStringLiteral("Custom.100x130mm"));
     QVERIFY2(queue.problem().isEmpty(), qPrintable(queue.problem()));
     // This test's default printer only, not the machine's.
-    qputenv("PRINTER", queue.name().toUtf8());
-    qunsetenv("LPDEST");
+    useAsDefaultPrinter(queue.name());
     ExampleLine line;
     line.writeIni(lineIni(QStringLiteral("/nonexistent/scanner"), queue.statusLine(), false));
 

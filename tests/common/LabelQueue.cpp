@@ -67,13 +67,22 @@ bool LabelQueue::schedulerRunning()
 
 QString LabelQueue::zplModel()
 {
-    const QStringList lines =
-        run(QStringLiteral("lpinfo"), {QStringLiteral("-m")}).output.split(QLatin1Char('\n'));
-    for (const QString& line : lines) {
-        if (line.contains(QStringLiteral("ZPL"), Qt::CaseInsensitive))
-            return line.section(QLatin1Char(' '), 0, 0);
-    }
-    return QString();
+    // The scheduler's drivers do not change while a test program runs: asked once.
+    static const QString model = [] {
+        const QStringList lines =
+            run(QStringLiteral("lpinfo"), {QStringLiteral("-m")}).output.split(QLatin1Char('\n'));
+        for (const QString& line : lines) {
+            if (line.contains(QStringLiteral("ZPL"), Qt::CaseInsensitive))
+                return line.section(QLatin1Char(' '), 0, 0);
+        }
+        return QString();
+    }();
+    return model;
+}
+
+bool LabelQueue::available()
+{
+    return schedulerRunning() && !zplModel().isEmpty();
 }
 
 LabelQueue::LabelQueue(Driver driver, int dpi, const QString& pageSize,
@@ -165,6 +174,20 @@ std::optional<LabelQueue::Job> LabelQueue::nextJob(int timeoutMs)
         return job;
     }
     return std::nullopt;
+}
+
+void useAsDefaultPrinter(const QString& queue)
+{
+    qunsetenv("LPDEST");
+    qputenv("PRINTER", queue.toUtf8());
+}
+
+QProcessEnvironment environmentPrintingTo(const QString& queue)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PRINTER"), queue);
+    environment.remove(QStringLiteral("LPDEST"));
+    return environment;
 }
 
 } // namespace kvl::test

@@ -47,6 +47,8 @@ public:
     // Whether a scheduler runs here, and the model name of the ZPL driver ("" if none).
     static bool schedulerRunning();
     static QString zplModel();
+    // Whether queues with the ZPL driver can be made here: both of the above.
+    static bool available();
 
 private:
     QTemporaryDir m_folder;
@@ -55,6 +57,12 @@ private:
     QString m_statusLine;
     QString m_problem;
 };
+
+// Makes the queue of that name this process's default printer (PRINTER, without LPDEST), not
+// the machine's.
+void useAsDefaultPrinter(const QString& queue);
+// This process's environment for a child whose default printer is the queue of that name.
+QProcessEnvironment environmentPrintingTo(const QString& queue);
 
 } // namespace kvl::test
 

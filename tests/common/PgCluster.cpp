@@ -228,6 +228,15 @@ QString PgCluster::writePassFile(const QString& name, const QString& password) c
     return path;
 }
 
+void PgCluster::addWrongPasswordService(const QString& password)
+{
+    const QString passFile = writePassFile(QStringLiteral("wrong.pgpass"), password);
+    addService(QStringLiteral("wrongpw"),
+               {QStringLiteral("host=") + m_socketDir, QStringLiteral("port=%1").arg(m_port),
+                QStringLiteral("dbname=models"), QStringLiteral("user=line"),
+                QStringLiteral("passfile=") + passFile});
+}
+
 QString PgCluster::adminExec(const QStringList& statements, const QString& database)
 {
     return asAdmin(database, [&](QSqlDatabase& db) {

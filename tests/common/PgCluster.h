@@ -45,6 +45,9 @@ public:
     void clearModels();
     // A password file with one line for the role "line", mode 600.
     QString writePassFile(const QString& name, const QString& password) const;
+    // The service "wrongpw": the role "line" on the database "models", with a password file
+    // that holds password in place of the role's own.
+    void addWrongPasswordService(const QString& password);
 
 private:
     bool run(const QStringList& command, QString* output = nullptr);

@@ -9,8 +9,7 @@ namespace kvl::test
 void LineFolder::writeDatabase(const QStringList& rows) const
 {
     database::createModelDatabase(folder.path());
-    QByteArray csv = "Model,MaxPower,VoltageAtPmax,CurrentAtPmax,OpenCircuitVoltage,"
-                     "OpenCircuitCurrent,MaxSystemVoltage,TxtLine,Weight\n";
+    QByteArray csv = csvHeader();
     for (const QString& row : rows)
         csv += row.toUtf8() + '\n';
     folder.write(QStringLiteral("models.csv"), csv);
@@ -48,6 +47,11 @@ QByteArray modelNameTexts()
            "YYYY=2200\n"
            "[Chg_txt1]\nPrint=True\nFONTBOLD=0\nFontItalic=0\nFONTSTRIKE=0\nFillColor=0\n"
            "FontUnderline=0\nFontName=Arial\nFontSize=9\nXXXX=400\nYYYY=2500\n";
+}
+
+QByteArray failingFixedText()
+{
+    return "[FixdTxt_Print]\nValue=True\n[Fixed_txt0]\nValue=Module\nPrint=True\n";
 }
 
 QByteArray quietSerialSections()

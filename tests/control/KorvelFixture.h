@@ -38,6 +38,9 @@ QByteArray quietSerialSections();
 // printed.
 QByteArray modelNameTexts();
 
+// A fixed text that is switched on but lacks FONTBOLD: the job fails while drawing.
+QByteArray failingFixedText();
+
 // Gives the control a recording surface in place of the printer; returns it for inspection.
 label::RecordingSurface& printOnRecording(Korvel& control);
 

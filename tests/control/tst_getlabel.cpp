@@ -28,10 +28,6 @@ const QStringList exampleRows = {
 const QByteArray layout =
     "[Fixed_Line]\nValue=True\n[Outside_LinePrint]\nValue=True\n" + modelNameTexts();
 
-// A fixed text that is switched on but lacks FONTBOLD: the job fails while drawing.
-const QByteArray failingItem = "[FixdTxt_Print]\nValue=True\n[Fixed_txt0]\nValue=Module\n"
-                               "Print=True\n";
-
 QByteArray printerSection(const QByteArray& body)
 {
     // Later sections of the same name are never read, so the quiet one is replaced whole.
@@ -79,8 +75,9 @@ private slots:
                                                             << "OK" << QStringList{} << 1;
         QTest::newRow("info.ini missing") << "models" << QByteArray() << "KM-450M-144H"
                                           << "NG" << QStringList{"12", "12"} << 0;
-        QTest::newRow("failure while printing") << "models" << good + failingItem << "KM-450M-144H"
-                                                << "NG" << QStringList{"100", "100"} << 0;
+        QTest::newRow("failure while printing")
+            << "models" << good + failingFixedText() << "KM-450M-144H"
+            << "NG" << QStringList{"100", "100"} << 0;
         QTest::newRow("status check fails: STATUS_CHK missing, label still printed")
             << "models"
             << printerSection("PORT=COM1\nBAUD=9600\nPARITY=N\nDATABITS=8\nSTOPBITS=1\n") + layout
@@ -242,7 +239,7 @@ private slots:
     {
         LineFolder line;
         line.writeDatabase(exampleRows);
-        line.writeIni(quietSerialSections() + layout + failingItem);
+        line.writeIni(quietSerialSections() + layout + failingFixedText());
         Korvel control;
         printOnRecording(control);
         control.setSetPath(line.folder.path());

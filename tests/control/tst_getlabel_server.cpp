@@ -93,13 +93,7 @@ void TestGetLabelServer::initTestCase()
     }
     database::addModels(server(), QStringLiteral("fixture"), models);
 
-    const QString wrong = m_cluster->writePassFile(QStringLiteral("wrong.pgpass"),
-                                                   QStringLiteral("not-the-password-5678"));
-    m_cluster->addService(QStringLiteral("wrongpw"),
-                          {QStringLiteral("host=") + m_cluster->socketDir(),
-                           QStringLiteral("port=%1").arg(m_cluster->port()),
-                           QStringLiteral("dbname=models"), QStringLiteral("user=line"),
-                           QStringLiteral("passfile=") + wrong});
+    m_cluster->addWrongPasswordService(QStringLiteral("not-the-password-5678"));
     m_cluster->addService(QStringLiteral("notable"),
                           {QStringLiteral("host=") + m_cluster->socketDir(),
                            QStringLiteral("port=%1").arg(m_cluster->port()),

@@ -33,10 +33,6 @@ const QByteArray barcodeLayout = "[Barcode_Print]\nValue=True\n"
                                  "FillColor=0\nFontUnderline=0\nFontName=Arial\nFontSize=8\n"
                                  "XXXX=400\nYYYY=900\n";
 
-// A fixed text switched on without FONTBOLD: the job fails while drawing.
-const QByteArray failingItem = "[FixdTxt_Print]\nValue=True\n[Fixed_txt0]\nValue=Module\n"
-                               "Print=True\n";
-
 // Scanner on COM3 and printer on COM1; an empty device leaves that line on a missing path.
 QByteArray lineIni(const QString& scanner, const QString& printer, const QByteArray& statusCheck)
 {
@@ -290,7 +286,7 @@ private slots:
             {"failure while printing",
              "models",
              "none",
-             quiet + failingItem,
+             quiet + failingFixedText(),
              "KM-450M-144H",
              "NG",
              {"100", "100"}},

@@ -3,7 +3,6 @@
 #include "KorvelFixture.h"
 #include "LabelQueue.h"
 
-#include "ModelFile.h"
 #include "Preview.h"
 
 #include <QImage>
@@ -47,16 +46,13 @@ private:
 
 void TestPreview::initTestCase()
 {
-    m_line.folder.copyExample(QStringLiteral("line1/info.ini"));
-    m_line.folder.copyExample(QStringLiteral("line1/logo.png"));
+    copyExampleLine(m_line);
     // The example's serial lines are devices of a real line: none here, the check is off.
     QFile ini(m_line.folder.file(QStringLiteral("info.ini")));
     QVERIFY(ini.open(QIODevice::ReadOnly));
     const QByteArray text = ini.readAll();
     ini.close();
     QVERIFY(text.contains("STATUS_CHK=False"));
-    database::createModelDatabase(m_line.folder.path());
-    database::importModels(m_line.folder.path(), examplesDir() + QStringLiteral("/models.csv"));
 }
 
 void TestPreview::labelToFile_data()
@@ -139,12 +135,7 @@ void TestPreview::printerResolution_data()
 void TestPreview::printerResolution()
 {
     QFETCH(int, dpi);
-    if (!LabelQueue::schedulerRunning() || LabelQueue::zplModel().isEmpty()) {
-        // The test command starts a scheduler; only a bare machine may go without.
-        if (!qEnvironmentVariableIsEmpty("KVL_REQUIRE_CUPS"))
-            QFAIL("needs a running CUPS scheduler with its ZPL driver, as root");
-        QSKIP("needs a running CUPS scheduler with its ZPL driver, as root");
-    }
+    KVL_REQUIRE_LABEL_QUEUES(LabelQueue::available());
     std::unique_ptr<LabelQueue> queue;
     QString name = QStringLiteral("kvl-no-such-queue-%1").arg(QCoreApplication::applicationPid());
     if (dpi > 0) {
@@ -154,8 +145,7 @@ void TestPreview::printerResolution()
         name = queue->name();
     }
     // This test's default printer only, not the machine's.
-    qputenv("PRINTER", name.toUtf8());
-    qunsetenv("LPDEST");
+    useAsDefaultPrinter(name);
     const std::optional<double> found = defaultPrinterDpi();
     qunsetenv("PRINTER");
     if (dpi > 0) {

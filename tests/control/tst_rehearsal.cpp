@@ -19,20 +19,10 @@ using namespace kvl::test;
 namespace
 {
 
-// A fixed text that is switched on but lacks FONTBOLD: the job fails while drawing.
-const QByteArray kFailingItem = "[FixdTxt_Print]\nValue=True\n[Fixed_txt0]\nValue=Module\n"
-                                "Print=True\n";
-
-QByteArray exampleIni()
-{
-    QFile file(examplesDir() + QStringLiteral("/line1/info.ini"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The example line with its scanner and printer status lines on the given devices.
 QByteArray lineIni(const QString& scanner, const QString& printer, bool statusCheck)
 {
-    QByteArray ini = exampleIni();
+    QByteArray ini = readAll(examplesDir() + QStringLiteral("/line1/info.ini"));
     ini.replace("COM3=/dev/ttyUSB0", "COM3=" + scanner.toUtf8());
     ini.replace("COM1=/dev/ttyS0", "COM1=" + printer.toUtf8());
     if (statusCheck)
@@ -103,7 +93,7 @@ void TestRehearsal::faultsAreLeftToTheLabel_data()
                                      QStringLiteral("/nonexistent/printer"), false);
     // Of two sections of one name only the first is read: the failing text goes first.
     QTest::newRow("layout fails while drawing")
-        << kFailingItem + quiet << QStringList{"100", "100"};
+        << failingFixedText() + quiet << QStringList{"100", "100"};
     QTest::newRow("info.ini missing") << QByteArray() << QStringList{"12", "12"};
 }
 
@@ -135,12 +125,11 @@ void TestRehearsal::faultsAreLeftToTheLabel()
 // does, and sends no job.
 void TestRehearsal::nothingReachesTheLabelPrinter()
 {
-    KVL_REQUIRE_LABEL_QUEUES(LabelQueue::schedulerRunning() && !LabelQueue::zplModel().isEmpty());
+    KVL_REQUIRE_LABEL_QUEUES(LabelQueue::available());
     LabelQueue queue(LabelQueue::Driver::Zpl, 203, QStringLiteral("Custom.100x130mm"));
     QVERIFY2(queue.problem().isEmpty(), qPrintable(queue.problem()));
     // This test's default printer only, not the machine's.
-    qputenv("PRINTER", queue.name().toUtf8());
-    qunsetenv("LPDEST");
+    useAsDefaultPrinter(queue.name());
     ExampleLine line;
     line.writeIni(lineIni(QStringLiteral("/nonexistent/scanner"), queue.statusLine(), false));
 

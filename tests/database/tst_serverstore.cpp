@@ -386,12 +386,7 @@ void ServerStoreTest::connectIsBounded()
 void ServerStoreTest::wrongPasswordFailsWithoutShowingIt()
 {
     const QString wrong = QStringLiteral("not-the-line-password-1234");
-    m_cluster->addService(QStringLiteral("wrongpw"),
-                          {QStringLiteral("host=") + m_cluster->socketDir(),
-                           QStringLiteral("port=%1").arg(m_cluster->port()),
-                           QStringLiteral("dbname=models"), QStringLiteral("user=line"),
-                           QStringLiteral("passfile=") +
-                               m_cluster->writePassFile(QStringLiteral("wrong.pgpass"), wrong)});
+    m_cluster->addWrongPasswordService(wrong);
     Connection c;
     try {
         c.Open(ModelStore::service(QStringLiteral("wrongpw")).connectionString());

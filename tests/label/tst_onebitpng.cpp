@@ -1,6 +1,7 @@
 // PNG previews as a label printer prints them: one bit per pixel at the preview's resolution,
 // pictures dithered, what lies under a picture's transparent parts still shown.
 
+#include "PngRender.h"
 #include "QtSurface.h"
 
 #include <QFile>
@@ -13,14 +14,10 @@
 
 using kvl::label::Picture;
 using kvl::label::QtSurface;
+using kvl::test::isDark;
 
 namespace
 {
-
-bool isDark(QRgb pixel)
-{
-    return qGray(pixel) < 128;
-}
 
 // Share of black pixels in rect.
 double darkShare(const QImage& image, const QRect& rect)
@@ -71,12 +68,7 @@ QString TestOneBitPng::savePicture(const QImage& image, const QString& name) con
 QImage TestOneBitPng::render(const std::function<void(QtSurface&)>& draw, double dpi)
 {
     m_last = m_dir.filePath(QStringLiteral("page.png"));
-    QFile::remove(m_last);
-    auto surface = QtSurface::forPng(m_last, dpi);
-    surface->BeginDocument();
-    draw(*surface);
-    surface->EndDocument();
-    return QImage(m_last).convertToFormat(QImage::Format_RGB32);
+    return kvl::test::renderPng(m_last, draw, dpi);
 }
 
 void TestOneBitPng::pageIsOneBit_data()

@@ -13,6 +13,7 @@
 using kvl::label::PrinterPage;
 using kvl::label::SurfaceError;
 using kvl::test::LabelQueue;
+using kvl::test::useAsDefaultPrinter;
 
 class TestPrinterPage : public QObject
 {
@@ -34,7 +35,7 @@ private:
 
 void TestPrinterPage::initTestCase()
 {
-    m_ready = LabelQueue::schedulerRunning() && !LabelQueue::zplModel().isEmpty();
+    m_ready = LabelQueue::available();
 }
 
 void TestPrinterPage::queuePage_data()
@@ -113,11 +114,10 @@ void TestPrinterPage::defaultPrinterDpi()
     KVL_REQUIRE_LABEL_QUEUES(m_ready);
     LabelQueue queue(LabelQueue::Driver::Zpl, 300, QStringLiteral("w288h432"));
     QVERIFY2(queue.problem().isEmpty(), qPrintable(queue.problem()));
-    qunsetenv("LPDEST");
-    qputenv("PRINTER", queue.name().toUtf8());
+    useAsDefaultPrinter(queue.name());
     QCOMPARE(kvl::label::defaultPrinterDpi(), std::optional<double>(300.0));
     LabelQueue raw(LabelQueue::Driver::Raw, 203, QString());
-    qputenv("PRINTER", raw.name().toUtf8());
+    useAsDefaultPrinter(raw.name());
     QCOMPARE(kvl::label::defaultPrinterDpi(), std::nullopt);
 }
 
@@ -136,8 +136,7 @@ void TestPrinterPage::bothFormsPrintTheSameLabel()
     QFETCH(bool, pdf);
     LabelQueue queue(LabelQueue::Driver::Zpl, 203, QStringLiteral("Custom.100x130mm"));
     QVERIFY2(queue.problem().isEmpty(), qPrintable(queue.problem()));
-    qunsetenv("LPDEST");
-    qputenv("PRINTER", queue.name().toUtf8());
+    useAsDefaultPrinter(queue.name());
 
     using kvl::label::QtSurface;
     auto surface = QtSurface::forDefaultPrinter();

@@ -1,4 +1,5 @@
 #include "Fonts.h"
+#include "PngRender.h"
 #include "QtSurface.h"
 
 #include <QFontInfo>
@@ -13,14 +14,10 @@
 using kvl::label::Picture;
 using kvl::label::QtSurface;
 using kvl::label::SurfaceError;
+using kvl::test::isDark;
 
 namespace
 {
-
-bool isDark(QRgb pixel)
-{
-    return qGray(pixel) < 128;
-}
 
 // Bounding box of the dark pixels of an image (empty when there are none).
 QRect darkBounds(const QImage& image)
@@ -121,14 +118,7 @@ void TestQtSurface::initTestCase()
 
 QImage TestQtSurface::render(const std::function<void(QtSurface&)>& draw, double dpi)
 {
-    const QString path = m_dir.filePath(QStringLiteral("page.png"));
-    QFile::remove(path);
-    auto surface = QtSurface::forPng(path, dpi);
-    surface->BeginDocument();
-    draw(*surface);
-    surface->EndDocument();
-    QImage image(path);
-    return image.convertToFormat(QImage::Format_RGB32);
+    return kvl::test::renderPng(m_dir.filePath(QStringLiteral("page.png")), draw, dpi);
 }
 
 void TestQtSurface::numberText_data()

@@ -134,12 +134,7 @@ private slots:
     void wrongPasswordIsNeverShown()
     {
         const QString wrong = QStringLiteral("wrong-secret-91a7c3");
-        m_cluster.addService(QStringLiteral("wrongpw"),
-                             {QStringLiteral("host=") + m_cluster.socketDir(),
-                              QStringLiteral("port=%1").arg(m_cluster.port()),
-                              QStringLiteral("dbname=models"), QStringLiteral("user=line"),
-                              QStringLiteral("passfile=") +
-                                  m_cluster.writePassFile(QStringLiteral("wrong.pgpass"), wrong)});
+        m_cluster.addWrongPasswordService(wrong);
         ServerLine line(QStringLiteral("wrongpw"));
         const Run print = kvllabel({"print", line.folder.path(), "KM-480B-120H", "--output",
                                     line.folder.file(QStringLiteral("label.png"))});

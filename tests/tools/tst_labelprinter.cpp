@@ -122,7 +122,7 @@ void TestLabelPrinter::initTestCase()
     m_line.copyExample(QStringLiteral("line1/logo.png"));
     QCOMPARE(kvllabel({"db", "init", m_line.path()}).exitCode, 0);
     QCOMPARE(kvllabel({"db", "import", m_line.path(), examplesDir() + "/models.csv"}).exitCode, 0);
-    if (!LabelQueue::schedulerRunning() || LabelQueue::zplModel().isEmpty())
+    if (!LabelQueue::available())
         return;
     // A named label stock and a custom one.
     m_queue203 = std::make_unique<LabelQueue>(LabelQueue::Driver::Zpl, 203,
@@ -141,14 +141,11 @@ LabelQueue* TestLabelPrinter::queue(int dpi)
 
 Run TestLabelPrinter::print(const LabelQueue& queue, const QStringList& extra)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // The queue is this test's default printer, without touching the machine's settings.
-    environment.insert(QStringLiteral("PRINTER"), queue.name());
-    environment.remove(QStringLiteral("LPDEST"));
     return kvllabel(QStringList{"print", m_line.path(), "KM-450M-144H", "--glass",
                                 "GL2612A0001;GL2612B0002;", "--weight", "24.5"} +
                         extra,
-                    environment);
+                    environmentPrintingTo(queue.name()));
 }
 
 void TestLabelPrinter::labelMatchesThePreview_data()
@@ -272,9 +269,7 @@ void TestLabelPrinter::rawQueueIsRefused()
 void TestLabelPrinter::previewAtThePrinterResolution()
 {
     KVL_REQUIRE_LABEL_QUEUES(m_ready);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("PRINTER"), m_queue203->name());
-    environment.remove(QStringLiteral("LPDEST"));
+    const QProcessEnvironment environment = environmentPrintingTo(m_queue203->name());
     const QString file = m_line.file(QStringLiteral("printer-dpi.png"));
     struct Case {
         QStringList dpi;
@@ -329,9 +324,7 @@ void TestLabelPrinter::wholeLineWithoutHardware()
     QCOMPARE(kvllabel({"db", "init", line.path()}).exitCode, 0);
     QCOMPARE(kvllabel({"db", "import", line.path(), examplesDir() + "/models.csv"}).exitCode, 0);
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("PRINTER"), printer.name());
-    environment.remove(QStringLiteral("LPDEST"));
+    const QProcessEnvironment environment = environmentPrintingTo(printer.name());
     const Run printed = kvllabel(
         {"print", line.path(), "KM-450M-144H", "--serial", "KM450M2612000123"}, environment);
     QCOMPARE(printed.lines.mid(0, lines.size()), lines);

@@ -1,38 +1,44 @@
-# The shared library that hosts link: every subsystem library, whole, behind the Korvel control.
-add_library(kvllabel SHARED ${PROJECT_SOURCE_DIR}/cmake/kvllabel.cpp)
+# The shared library that hosts link: the objects of every room that a host's control needs.
+# The model tools stay out: only the command line links them.
+set(KVL_LIBRARY_ROOMS kvl_common kvl_settings kvl_serial kvl_database kvl_render kvl_print
+    kvl_label kvl_maintenance kvl_control)
+set(kvl_room_objects)
+foreach(room IN LISTS KVL_LIBRARY_ROOMS)
+  list(APPEND kvl_room_objects $<TARGET_OBJECTS:${room}>)
+endforeach()
+add_library(kvllabel SHARED ${PROJECT_SOURCE_DIR}/cmake/kvllabel.cpp ${kvl_room_objects})
 add_library(KvlLabel::kvllabel ALIAS kvllabel)
 set_target_properties(kvllabel PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
-set(KVL_SUBSYSTEM_LIBS kvl_common kvl_control kvl_ini kvl_serial kvl_database kvl_label kvl_maintenance)
+add_dependencies(kvllabel ${KVL_LIBRARY_ROOMS})
 target_link_libraries(kvllabel
-  PRIVATE ${KVL_SUBSYSTEM_LIBS}
-  PUBLIC Qt6::Widgets Qt6::Sql Qt6::SerialPort Qt6::PrintSupport)
-# Whole archives, so that every part of the subsystems (also what the control itself does not
-# call, such as the model-file tools) is in the library for hosts and tools.
-set(kvl_whole "LINKER:--whole-archive")
-foreach(lib IN LISTS KVL_SUBSYSTEM_LIBS)
-  list(APPEND kvl_whole "$<TARGET_FILE:${lib}>")
-endforeach()
-list(APPEND kvl_whole "LINKER:--no-whole-archive")
-target_link_options(kvllabel PRIVATE ${kvl_whole})
-set(KVL_PUBLIC_HEADER_DIRS common control serial database label maintenance)
-foreach(dir IN LISTS KVL_PUBLIC_HEADER_DIRS)
-  target_include_directories(kvllabel PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/${dir}>)
-endforeach()
+  PUBLIC Qt6::Widgets Qt6::Sql Qt6::SerialPort
+  PRIVATE ${ZINT_LIBRARY} ${CMAKE_DL_LIBS})
+target_include_directories(kvllabel PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>)
+
 # Installed, the headers live in one folder of their own, so a host writes
 # #include <kvllabel/Korvel.h> and its own headers of the same names cannot clash. The folder
 # above it is the target's one include directory (install(TARGETS) gets no INCLUDES, which
-# would add it a second time).
+# would add it a second time). In that folder the headers stand side by side, so their includes
+# of each other lose the room.
 target_include_directories(kvllabel PUBLIC $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
-
+set(KVL_PUBLIC_HEADERS
+  control/Korvel.h control/ComIdentity.h control/Preview.h
+  settings/IniFile.h
+  maintenance/ModelOwner.h
+  database/Connection.h database/Recordset.h
+  serial/SerialPort.h
+  render/PrintingSurface.h)
+foreach(header IN LISTS KVL_PUBLIC_HEADERS)
+  get_filename_component(name ${header} NAME)
+  file(READ ${PROJECT_SOURCE_DIR}/${header} text)
+  string(REGEX REPLACE "#include \"[a-z]+/" "#include \"" text "${text}")
+  file(WRITE ${PROJECT_BINARY_DIR}/include/kvllabel/${name} "${text}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${header})
+  install(FILES ${PROJECT_BINARY_DIR}/include/kvllabel/${name}
+          DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kvllabel)
+endforeach()
 install(TARGETS kvllabel EXPORT KvlLabelTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(FILES
-    control/Korvel.h control/ComIdentity.h control/IniFile.h control/Preview.h
-    maintenance/ModelOwner.h
-    database/Connection.h database/Recordset.h
-    serial/SerialPort.h
-    label/PrintingSurface.h
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kvllabel)
 install(EXPORT KvlLabelTargets NAMESPACE KvlLabel:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/KvlLabel)
 
 include(CMakePackageConfigHelpers)

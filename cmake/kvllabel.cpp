@@ -1,7 +1,9 @@
-// The shared library kvllabel is made of the subsystem libraries; this unit only gives the
-// target a source of its own.
+// The shared library kvllabel is made of the rooms' objects; this unit gives it its version,
+// readable in the file itself.
+#include "common/Version.h"
+
 namespace kvl
 {
 extern const char* const libraryVersion;
-const char* const libraryVersion = "1.0.0";
+const char* const libraryVersion = ProductVersion;
 } // namespace kvl

@@ -1,4 +1,4 @@
-#include "ErrorCode.h"
+#include "common/ErrorCode.h"
 
 namespace kvl
 {

@@ -1,4 +1,4 @@
-#include "FolderFiles.h"
+#include "common/FolderFiles.h"
 
 #include <QFile>
 

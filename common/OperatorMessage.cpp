@@ -1,7 +1,7 @@
-#include "OperatorMessage.h"
+#include "common/OperatorMessage.h"
 
-#include "ErrorCode.h"
-#include "FolderFiles.h"
+#include "common/ErrorCode.h"
+#include "common/FolderFiles.h"
 
 namespace kvl
 {

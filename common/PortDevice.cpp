@@ -1,4 +1,4 @@
-#include "PortDevice.h"
+#include "common/PortDevice.h"
 
 namespace kvl
 {

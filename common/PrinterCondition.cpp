@@ -1,4 +1,4 @@
-#include "PrinterCondition.h"
+#include "common/PrinterCondition.h"
 
 #include <QStringList>
 

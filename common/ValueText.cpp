@@ -1,4 +1,4 @@
-#include "ValueText.h"
+#include "common/ValueText.h"
 
 #include <charconv>
 #include <cmath>

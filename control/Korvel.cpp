@@ -1,28 +1,29 @@
-#include "Korvel.h"
+#include "control/Korvel.h"
 
-#include "IniFile.h"
-#include "ProgramFolder.h"
-#include "TextOfBytes.h"
+#include "common/TextOfBytes.h"
+#include "control/ProgramFolder.h"
+#include "settings/IniFile.h"
 
-#include "ErrorCode.h"
-#include "FolderFiles.h"
-#include "OperatorMessage.h"
-#include "PortDevice.h"
+#include "common/ErrorCode.h"
+#include "common/FolderFiles.h"
+#include "common/OperatorMessage.h"
+#include "common/PortDevice.h"
 
-#include "Connection.h"
-#include "DriverWarmUp.h"
-#include "LabelHost.h"
-#include "MasterSchema.h"
-#include "ModelStore.h"
-#include "Model_Manage.h"
-#include "PrintJob.h"
-#include "PrinterCheck.h"
-#include "QtSerialPort.h"
-#include "QtSurface.h"
-#include "Recordset.h"
-#include "ScannerInput.h"
-#include "ScannerLine.h"
-#include "WarmUp.h"
+#include "database/Connection.h"
+#include "database/DriverWarmUp.h"
+#include "database/MasterSchema.h"
+#include "database/ModelStore.h"
+#include "database/Recordset.h"
+#include "label/LabelHost.h"
+#include "label/PrintJob.h"
+#include "maintenance/Model_Manage.h"
+#include "print/PrinterSurface.h"
+#include "render/QtSurface.h"
+#include "render/WarmUp.h"
+#include "serial/PrinterCheck.h"
+#include "serial/QtSerialPort.h"
+#include "serial/ScannerInput.h"
+#include "serial/ScannerLine.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -383,7 +384,7 @@ void Korvel::setPrintingSurface(std::unique_ptr<label::PrintingSurface> surface)
 label::PrintingSurface& Korvel::surface()
 {
     if (!m->surface)
-        m->surface = label::QtSurface::forDefaultPrinter();
+        m->surface = label::PrinterSurface::forDefaultPrinter();
     return *m->surface;
 }
 

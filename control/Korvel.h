@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ModelOwner.h"
+#include "maintenance/ModelOwner.h"
 
 #include <QString>
 #include <QVariant>

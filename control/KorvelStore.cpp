@@ -1,7 +1,7 @@
 // Where the control's line keeps its models.
-#include "Korvel.h"
+#include "control/Korvel.h"
 
-#include "ModelStore.h"
+#include "database/ModelStore.h"
 
 namespace kvl
 {

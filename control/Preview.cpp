@@ -1,7 +1,7 @@
-#include "Preview.h"
+#include "control/Preview.h"
 
-#include "PrinterPage.h"
-#include "QtSurface.h"
+#include "print/PrinterPage.h"
+#include "render/QtSurface.h"
 
 namespace kvl
 {

@@ -1,4 +1,4 @@
-#include "ProgramFolder.h"
+#include "control/ProgramFolder.h"
 
 #include <QFileInfo>
 

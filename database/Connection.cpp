@@ -1,7 +1,7 @@
-#include "Connection.h"
+#include "database/Connection.h"
 
-#include "MasterSchema.h"
-#include "ModelStore.h"
+#include "database/MasterSchema.h"
+#include "database/ModelStore.h"
 
 #include <QDir>
 #include <QFileInfo>

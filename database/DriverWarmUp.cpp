@@ -1,4 +1,4 @@
-#include "DriverWarmUp.h"
+#include "database/DriverWarmUp.h"
 
 #include <QSqlDatabase>
 

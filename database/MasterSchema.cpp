@@ -1,4 +1,4 @@
-#include "MasterSchema.h"
+#include "database/MasterSchema.h"
 
 namespace kvl::database
 {

@@ -1,8 +1,8 @@
-#include "ModelStore.h"
+#include "database/ModelStore.h"
 
-#include "Connection.h"
+#include "database/Connection.h"
 
-#include "FolderFiles.h"
+#include "common/FolderFiles.h"
 
 namespace kvl::database
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MasterSchema.h"
+#include "database/MasterSchema.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "Recordset.h"
+#include "database/Recordset.h"
 
-#include "MasterSchema.h"
-#include "ModelStore.h"
+#include "database/MasterSchema.h"
+#include "database/ModelStore.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

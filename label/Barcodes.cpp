@@ -1,6 +1,6 @@
-#include "Barcodes.h"
+#include "label/Barcodes.h"
 
-#include "TextItem.h"
+#include "label/TextItem.h"
 
 namespace kvl::label
 {

@@ -1,6 +1,6 @@
-#include "FixedItems.h"
+#include "label/FixedItems.h"
 
-#include "TextItem.h"
+#include "label/TextItem.h"
 
 namespace kvl::label
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "LayoutReader.h"
-#include "PrintingSurface.h"
+#include "label/LayoutReader.h"
+#include "render/PrintingSurface.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "FrameLines.h"
+#include "label/FrameLines.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
-#include "LayoutReader.h"
+#include "label/LayoutReader.h"
 
-#include "ValueText.h"
+#include "common/ValueText.h"
 
 namespace kvl::label
 {

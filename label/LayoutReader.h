@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LabelHost.h"
+#include "label/LabelHost.h"
 
 #include <QString>
 

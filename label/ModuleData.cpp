@@ -1,6 +1,6 @@
-#include "ModuleData.h"
+#include "label/ModuleData.h"
 
-#include "TextItem.h"
+#include "label/TextItem.h"
 
 namespace kvl::label
 {

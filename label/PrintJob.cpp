@@ -1,12 +1,12 @@
-#include "PrintJob.h"
+#include "label/PrintJob.h"
 
-#include "Barcodes.h"
-#include "ErrorCode.h"
-#include "FixedItems.h"
-#include "FrameLines.h"
-#include "LayoutReader.h"
-#include "ModuleData.h"
-#include "ValueText.h"
+#include "common/ErrorCode.h"
+#include "common/ValueText.h"
+#include "label/Barcodes.h"
+#include "label/FixedItems.h"
+#include "label/FrameLines.h"
+#include "label/LayoutReader.h"
+#include "label/ModuleData.h"
 
 #include <QFileInfo>
 

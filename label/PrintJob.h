@@ -1,7 +1,7 @@
 #pragma once
 
-#include "LabelHost.h"
-#include "PrintingSurface.h"
+#include "label/LabelHost.h"
+#include "render/PrintingSurface.h"
 
 #include <QString>
 #include <QStringList>

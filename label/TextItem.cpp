@@ -1,4 +1,4 @@
-#include "TextItem.h"
+#include "label/TextItem.h"
 
 namespace kvl::label
 {

@@ -1,6 +1,6 @@
-#include "FlexGrid.h"
+#include "maintenance/FlexGrid.h"
 
-#include <Recordset.h>
+#include "database/Recordset.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
-#include "MasterStatements.h"
+#include "maintenance/MasterStatements.h"
 
-#include <MasterSchema.h>
+#include "database/MasterSchema.h"
 
 #include <QStringList>
 

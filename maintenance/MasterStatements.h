@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ValueText.h"
+#include "common/ValueText.h"
 
-#include <MasterSchema.h>
+#include "database/MasterSchema.h"
 
 #include <QString>
 

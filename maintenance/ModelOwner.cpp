@@ -1,8 +1,8 @@
-#include "ModelOwner.h"
+#include "maintenance/ModelOwner.h"
 
-#include "FolderFiles.h"
+#include "common/FolderFiles.h"
 
-#include <ModelStore.h>
+#include "database/ModelStore.h"
 
 namespace kvl::maintenance
 {

@@ -1,12 +1,12 @@
-#include "Model_Manage.h"
+#include "maintenance/Model_Manage.h"
 
-#include "MasterStatements.h"
-#include "ModelOwner.h"
+#include "maintenance/MasterStatements.h"
+#include "maintenance/ModelOwner.h"
 
-#include "ErrorCode.h"
-#include "FolderFiles.h"
+#include "common/ErrorCode.h"
+#include "common/FolderFiles.h"
 
-#include <ModelStore.h>
+#include "database/ModelStore.h"
 
 #include <QApplication>
 #include <QComboBox>

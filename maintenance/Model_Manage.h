@@ -1,9 +1,9 @@
 #pragma once
 
-#include "FlexGrid.h"
+#include "maintenance/FlexGrid.h"
 
-#include <Connection.h>
-#include <Recordset.h>
+#include "database/Connection.h"
+#include "database/Recordset.h"
 
 #include <QDialog>
 #include <QPointer>

@@ -1,9 +1,9 @@
 // Add, modify and delete in the model window.
-#include "Model_Manage.h"
+#include "maintenance/Model_Manage.h"
 
-#include "MasterStatements.h"
+#include "maintenance/MasterStatements.h"
 
-#include "ErrorCode.h"
+#include "common/ErrorCode.h"
 
 #include <QGroupBox>
 #include <QLineEdit>

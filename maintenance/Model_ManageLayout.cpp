@@ -1,8 +1,8 @@
 // The controls of the model window, their order and the resize rule.
-#include "Model_Manage.h"
+#include "maintenance/Model_Manage.h"
 
-#include "ResizeRule.h"
-#include "Twips.h"
+#include "maintenance/ResizeRule.h"
+#include "maintenance/Twips.h"
 
 #include <QComboBox>
 #include <QFont>

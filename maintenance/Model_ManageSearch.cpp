@@ -1,10 +1,10 @@
 // Search and model selection in the model window.
-#include "Model_Manage.h"
+#include "maintenance/Model_Manage.h"
 
-#include "MasterStatements.h"
-#include "ModelOwner.h"
+#include "maintenance/MasterStatements.h"
+#include "maintenance/ModelOwner.h"
 
-#include "ErrorCode.h"
+#include "common/ErrorCode.h"
 
 #include <QComboBox>
 #include <QLineEdit>

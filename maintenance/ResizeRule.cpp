@@ -1,4 +1,4 @@
-#include "ResizeRule.h"
+#include "maintenance/ResizeRule.h"
 
 namespace kvl::maintenance
 {

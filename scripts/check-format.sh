@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
     files=$(git ls-files '*.cpp' '*.h')
 else
-    files=$(find cmake common control database label maintenance serial tools tests bench \
+    files=$(find cmake common settings serial database modeltools render print label maintenance \
+        control tools tests bench \
         -name '*.cpp' -o -name '*.h')
 fi
 # shellcheck disable=SC2086 # one word per file; the names hold no blanks

@@ -1,4 +1,4 @@
-#include "BaudCodes.h"
+#include "serial/BaudCodes.h"
 
 #include <array>
 #include <utility>

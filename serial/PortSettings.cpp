@@ -1,8 +1,8 @@
-#include "PortSettings.h"
+#include "serial/PortSettings.h"
 
-#include "ValueError.h"
+#include "serial/ValueError.h"
 
-#include "ValueText.h"
+#include "common/ValueText.h"
 
 namespace kvl::serial
 {

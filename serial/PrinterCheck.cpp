@@ -1,11 +1,11 @@
-#include "PrinterCheck.h"
+#include "serial/PrinterCheck.h"
 
-#include "PortSettings.h"
-#include "ReadPacer.h"
-#include "SerialPort.h"
-#include "ValueError.h"
+#include "serial/PortSettings.h"
+#include "serial/ReadPacer.h"
+#include "serial/SerialPort.h"
+#include "serial/ValueError.h"
 
-#include "ValueText.h"
+#include "common/ValueText.h"
 
 namespace kvl::serial
 {

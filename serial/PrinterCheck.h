@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StatusDecoder.h"
+#include "serial/StatusDecoder.h"
 
 #include <QString>
 

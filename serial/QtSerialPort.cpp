@@ -1,6 +1,6 @@
-#include "QtSerialPort.h"
+#include "serial/QtSerialPort.h"
 
-#include "PortDevice.h"
+#include "common/PortDevice.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "LineSettings.h"
-#include "SerialPort.h"
+#include "serial/LineSettings.h"
+#include "serial/SerialPort.h"
 
 #include <QSerialPort>
 

@@ -1,6 +1,6 @@
-#include "ReadPacer.h"
+#include "serial/ReadPacer.h"
 
-#include "SerialPort.h"
+#include "serial/SerialPort.h"
 
 #include <QCoreApplication>
 

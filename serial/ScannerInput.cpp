@@ -1,6 +1,6 @@
-#include "ScannerInput.h"
+#include "serial/ScannerInput.h"
 
-#include "ReadPacer.h"
+#include "serial/ReadPacer.h"
 
 namespace kvl::serial
 {

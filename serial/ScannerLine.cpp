@@ -1,7 +1,7 @@
-#include "ScannerLine.h"
+#include "serial/ScannerLine.h"
 
-#include "PortSettings.h"
-#include "SerialPort.h"
+#include "serial/PortSettings.h"
+#include "serial/SerialPort.h"
 
 namespace kvl::serial
 {

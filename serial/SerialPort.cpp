@@ -1,3 +1,3 @@
-#include "SerialPort.h"
+#include "serial/SerialPort.h"
 
 // The interface's meta-object (OnComm) is compiled here.

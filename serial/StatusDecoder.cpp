@@ -1,10 +1,10 @@
-#include "StatusDecoder.h"
+#include "serial/StatusDecoder.h"
 
-#include "BaudCodes.h"
-#include "ToBinary.h"
-#include "ValueError.h"
+#include "serial/BaudCodes.h"
+#include "serial/ToBinary.h"
+#include "serial/ValueError.h"
 
-#include "PrinterCondition.h"
+#include "common/PrinterCondition.h"
 
 namespace kvl::serial
 {

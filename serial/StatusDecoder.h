@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KeyReader.h"
+#include "serial/KeyReader.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,8 @@
-#include "ToBinary.h"
+#include "serial/ToBinary.h"
 
-#include "ValueError.h"
+#include "serial/ValueError.h"
 
-#include "ValueText.h"
+#include "common/ValueText.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "ExampleLine.h"
 
-#include "Korvel.h"
-#include "ModelFile.h"
+#include "control/Korvel.h"
+#include "modeltools/ModelFile.h"
 
 #include <QDir>
 #include <QFile>

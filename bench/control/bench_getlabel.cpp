@@ -2,12 +2,12 @@
 // rendering, to a PDF file, to a PNG file (300 dpi) and to the recording surface.
 
 #include "ExampleLine.h"
-#include "IniFile.h"
-#include "Korvel.h"
-#include "LabelHost.h"
-#include "PrintJob.h"
-#include "QtSurface.h"
 #include "RecordingSurface.h"
+#include "control/Korvel.h"
+#include "label/LabelHost.h"
+#include "label/PrintJob.h"
+#include "render/QtSurface.h"
+#include "settings/IniFile.h"
 
 #include <QApplication>
 #include <QFile>

@@ -4,8 +4,8 @@
 // same and the answer is "OK"). Real time, one label to a PDF file per iteration.
 
 #include "ExampleLine.h"
-#include "Korvel.h"
-#include "QtSurface.h"
+#include "control/Korvel.h"
+#include "render/QtSurface.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,8 +1,8 @@
 // Reads per second of GetIniValue on a full label layout, against a reader that parses the
 // whole file into a map on every read.
 
-#include "Cp949.h"
-#include "IniFile.h"
+#include "common/Cp949.h"
+#include "settings/IniFile.h"
 
 #include <QFile>
 #include <QHash>

@@ -2,10 +2,10 @@
 // every table of a real Jet 3 file, the whole import into a fresh model database, and the
 // conversion of a folder's Jet database in place (read, write, check, rename).
 
-#include "FolderFiles.h"
-#include "JetFile.h"
-#include "JetImport.h"
-#include "ModelFile.h"
+#include "common/FolderFiles.h"
+#include "modeltools/JetFile.h"
+#include "modeltools/JetImport.h"
+#include "modeltools/ModelFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>

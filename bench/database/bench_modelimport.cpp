@@ -2,7 +2,7 @@
 // duplicate test is an index look-up and the time grows with the number of models; a file made
 // before the index reads the whole table for every model.
 
-#include "ModelFile.h"
+#include "modeltools/ModelFile.h"
 
 #include <QFile>
 #include <QSqlDatabase>

@@ -6,15 +6,15 @@
 // "--lookups SECONDS" only looks models up, "--editor SECONDS" edits; each writes its figures
 // on standard output. Without those arguments it is the benchmark that starts them.
 
-#include "Connection.h"
-#include "Korvel.h"
-#include "MasterSchema.h"
-#include "ModelFile.h"
-#include "ModelImport.h"
-#include "ModelStore.h"
 #include "PgCluster.h"
 #include "RecordingSurface.h"
-#include "Recordset.h"
+#include "control/Korvel.h"
+#include "database/Connection.h"
+#include "database/MasterSchema.h"
+#include "database/ModelStore.h"
+#include "database/Recordset.h"
+#include "modeltools/ModelFile.h"
+#include "modeltools/ModelImport.h"
 
 #include <QApplication>
 #include <QDir>

@@ -4,11 +4,12 @@
 // of the job.
 
 #include "ExampleLine.h"
-#include "Korvel.h"
-#include "PrinterJob.h"
-#include "PrinterPage.h"
-#include "PrinterQueue.h"
-#include "QtSurface.h"
+#include "control/Korvel.h"
+#include "print/PrinterJob.h"
+#include "print/PrinterPage.h"
+#include "print/PrinterQueue.h"
+#include "print/PrinterSurface.h"
+#include "render/QtSurface.h"
 
 #include <QApplication>
 #include <QFile>
@@ -168,7 +169,7 @@ void BM_GetLabelToJobReady(benchmark::State& state)
         return;
     }
     kvl::Korvel control;
-    auto surface = kvl::label::QtSurface::forDefaultPrinter();
+    auto surface = kvl::label::PrinterSurface::forDefaultPrinter();
     qsizetype bytes = 0;
     surface->setHandOver([&bytes](const QString&, const kvl::label::PrinterJob& job,
                                   const QString&) { bytes = job.data.size(); });
@@ -208,7 +209,7 @@ void BM_HandOverToQueue(benchmark::State& state)
         return;
     }
     kvl::Korvel control;
-    auto surface = kvl::label::QtSurface::forDefaultPrinter();
+    auto surface = kvl::label::PrinterSurface::forDefaultPrinter();
     std::optional<kvl::label::PrinterJob> ready;
     surface->setHandOver([&ready](const QString&, const kvl::label::PrinterJob& job,
                                   const QString&) { ready = job; });
@@ -242,7 +243,7 @@ void BM_GetLabelToJobAccepted(benchmark::State& state)
         return;
     }
     kvl::Korvel control;
-    control.setPrintingSurface(kvl::label::QtSurface::forDefaultPrinter());
+    control.setPrintingSurface(kvl::label::PrinterSurface::forDefaultPrinter());
     control.setSetPath(exampleLine().dir.path());
     int jobs = queue.printer.jobs();
     for (auto _ : state) {
@@ -258,7 +259,7 @@ void BM_GetLabelToJobAccepted(benchmark::State& state)
 }
 
 // GetLabel to the last byte of the job at the printer.
-void getLabelToLastByte(benchmark::State& state, kvl::label::QtSurface::PrinterForm form)
+void getLabelToLastByte(benchmark::State& state, kvl::label::PrinterSurface::PrinterForm form)
 {
     LabelQueue& queue = labelQueue();
     if (!queue.ready) {
@@ -266,7 +267,7 @@ void getLabelToLastByte(benchmark::State& state, kvl::label::QtSurface::PrinterF
         return;
     }
     kvl::Korvel control;
-    auto surface = kvl::label::QtSurface::forDefaultPrinter();
+    auto surface = kvl::label::PrinterSurface::forDefaultPrinter();
     surface->setPrinterForm(form);
     control.setPrintingSurface(std::move(surface));
     control.setSetPath(exampleLine().dir.path());
@@ -288,12 +289,12 @@ void getLabelToLastByte(benchmark::State& state, kvl::label::QtSurface::PrinterF
 
 void BM_GetLabelToLastByte_Raster(benchmark::State& state)
 {
-    getLabelToLastByte(state, kvl::label::QtSurface::PrinterForm::Fastest);
+    getLabelToLastByte(state, kvl::label::PrinterSurface::PrinterForm::Fastest);
 }
 
 void BM_GetLabelToLastByte_Pdf(benchmark::State& state)
 {
-    getLabelToLastByte(state, kvl::label::QtSurface::PrinterForm::Pdf);
+    getLabelToLastByte(state, kvl::label::PrinterSurface::PrinterForm::Pdf);
 }
 
 } // namespace

@@ -4,8 +4,8 @@
 // `kvllabel print` makes its one label).
 
 #include "ExampleLine.h"
-#include "Korvel.h"
-#include "QtSurface.h"
+#include "control/Korvel.h"
+#include "render/QtSurface.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

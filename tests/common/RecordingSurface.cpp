@@ -1,6 +1,6 @@
 #include "RecordingSurface.h"
 
-#include "PictureFile.h"
+#include "render/PictureFile.h"
 
 #include <charconv>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PrintingSurface.h"
+#include "render/PrintingSurface.h"
 
 #include <QList>
 #include <QRectF>

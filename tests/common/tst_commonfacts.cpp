@@ -1,7 +1,7 @@
-#include "ErrorCode.h"
-#include "FolderFiles.h"
-#include "PortDevice.h"
-#include "PrinterCondition.h"
+#include "common/ErrorCode.h"
+#include "common/FolderFiles.h"
+#include "common/PortDevice.h"
+#include "common/PrinterCondition.h"
 
 #include <QtTest>
 

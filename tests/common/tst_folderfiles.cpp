@@ -1,6 +1,6 @@
 // The files of a line folder found by name, on a real folder.
 
-#include "FolderFiles.h"
+#include "common/FolderFiles.h"
 
 #include <QDir>
 #include <QFile>

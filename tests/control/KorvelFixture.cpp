@@ -1,7 +1,7 @@
 #include "KorvelFixture.h"
 
 #include "ModelDbFixture.h"
-#include "ModelFile.h"
+#include "modeltools/ModelFile.h"
 
 namespace kvl::test
 {

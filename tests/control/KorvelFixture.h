@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Korvel.h"
 #include "RecordingSurface.h"
 #include "TestFolder.h"
+#include "control/Korvel.h"
 
 #include <QByteArray>
 #include <QString>

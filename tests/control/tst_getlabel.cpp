@@ -1,13 +1,13 @@
 // The label request from the host's side: database look-up, print job, answers and codes.
 
-#include "Connection.h"
 #include "KorvelFixture.h"
 #include "ModelDbFixture.h"
-#include "ModelFile.h"
 #include "PrinterSim.h"
 #include "RecordingSurface.h"
-#include "Recordset.h"
-#include "SerialPort.h"
+#include "database/Connection.h"
+#include "database/Recordset.h"
+#include "modeltools/ModelFile.h"
+#include "serial/SerialPort.h"
 
 #include <QtTest>
 

@@ -1,15 +1,15 @@
 // The label request of a line that keeps its models on a real PostgreSQL server.
 
-#include "Connection.h"
 #include "KorvelFixture.h"
-#include "MasterSchema.h"
-#include "ModelFile.h"
-#include "ModelImport.h"
-#include "ModelStore.h"
-#include "Model_Manage.h"
 #include "PgCluster.h"
 #include "RecordingSurface.h"
-#include "Recordset.h"
+#include "database/Connection.h"
+#include "database/MasterSchema.h"
+#include "database/ModelStore.h"
+#include "database/Recordset.h"
+#include "maintenance/Model_Manage.h"
+#include "modeltools/ModelFile.h"
+#include "modeltools/ModelImport.h"
 
 #include <QLineEdit>
 #include <QPushButton>

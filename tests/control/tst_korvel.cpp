@@ -1,13 +1,13 @@
 // The control object: folder, scanner line, scans, selected model, messages and termination.
 
-#include "Connection.h"
 #include "KorvelFixture.h"
-#include "Model_Manage.h"
-#include "OperatorMessage.h"
-#include "ProgramFolder.h"
 #include "Pty.h"
-#include "QtSerialPort.h"
-#include "SerialPort.h"
+#include "common/OperatorMessage.h"
+#include "control/ProgramFolder.h"
+#include "database/Connection.h"
+#include "maintenance/Model_Manage.h"
+#include "serial/QtSerialPort.h"
+#include "serial/SerialPort.h"
 
 #include <QLineEdit>
 #include <QMessageBox>

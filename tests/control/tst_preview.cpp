@@ -3,7 +3,7 @@
 #include "KorvelFixture.h"
 #include "LabelQueue.h"
 
-#include "Preview.h"
+#include "control/Preview.h"
 
 #include <QImage>
 #include <QProcess>

@@ -5,8 +5,8 @@
 #include "LabelQueue.h"
 #include "Pty.h"
 
-#include "Preview.h"
-#include "SerialPort.h"
+#include "control/Preview.h"
+#include "serial/SerialPort.h"
 
 #include <QFile>
 #include <QtTest>

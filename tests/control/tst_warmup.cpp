@@ -3,7 +3,7 @@
 // must come first.
 #include "KorvelFixture.h"
 
-#include "Preview.h"
+#include "control/Preview.h"
 
 #include <QImage>
 #include <QProcess>

@@ -1,8 +1,8 @@
-#include "Connection.h"
 #include "ModelDbFixture.h"
-#include "ModelFile.h"
-#include "Recordset.h"
 #include "TestFolder.h"
+#include "database/Connection.h"
+#include "database/Recordset.h"
+#include "modeltools/ModelFile.h"
 
 #include <QDir>
 #include <QElapsedTimer>

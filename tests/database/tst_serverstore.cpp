@@ -1,15 +1,15 @@
 // The model store on a real PostgreSQL server, compared with the file where both must answer
 // alike.
 
-#include "Connection.h"
-#include "MasterSchema.h"
 #include "ModelDbFixture.h"
-#include "ModelFile.h"
-#include "ModelFileError.h"
-#include "ModelStore.h"
 #include "PgCluster.h"
-#include "Recordset.h"
 #include "TestFolder.h"
+#include "database/Connection.h"
+#include "database/MasterSchema.h"
+#include "database/ModelStore.h"
+#include "database/Recordset.h"
+#include "modeltools/ModelFile.h"
+#include "modeltools/ModelFileError.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

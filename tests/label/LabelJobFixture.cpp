@@ -1,6 +1,6 @@
 #include "LabelJobFixture.h"
 
-#include "PrintJob.h"
+#include "label/PrintJob.h"
 
 #include <QFile>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "LabelHost.h"
 #include "RecordingSurface.h"
 #include "TestFolder.h"
+#include "label/LabelHost.h"
 
 #include <QMap>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "Barcodes.h"
 #include "LabelJobFixture.h"
-#include "PrintJob.h"
+#include "label/Barcodes.h"
+#include "label/PrintJob.h"
 
 #include <QtTest>
 

@@ -1,10 +1,10 @@
-#include "Fonts.h"
 #include "LabelJobFixture.h"
-#include "PrintJob.h"
-#include "QtSurface.h"
+#include "label/PrintJob.h"
+#include "render/Fonts.h"
+#include "render/QtSurface.h"
 
 #ifdef KVL_HAVE_INI_READER
-#include "IniFile.h"
+#include "settings/IniFile.h"
 #endif
 
 #include <QFile>

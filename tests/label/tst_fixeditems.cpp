@@ -1,5 +1,5 @@
-#include "FixedItems.h"
 #include "LabelJobFixture.h"
+#include "label/FixedItems.h"
 
 #include <QImage>
 #include <QtTest>

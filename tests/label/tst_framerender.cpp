@@ -2,8 +2,8 @@
 // every line of the table lies on a known pixel row or column.
 
 #include "LabelJobFixture.h"
-#include "PrintJob.h"
-#include "QtSurface.h"
+#include "label/PrintJob.h"
+#include "render/QtSurface.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -1,5 +1,5 @@
 #include "LabelJobFixture.h"
-#include "PrintJob.h"
+#include "label/PrintJob.h"
 
 #include <QDir>
 #include <QImage>

@@ -2,7 +2,7 @@
 
 #include "SqliteFile.h"
 
-#include <Model_Manage.h>
+#include "maintenance/Model_Manage.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "TestFolder.h"
 
-#include <ModelOwner.h>
+#include "maintenance/ModelOwner.h"
 
 #include <QList>
 #include <QString>

@@ -1,8 +1,8 @@
 // The list grid: its shape before and after binding, Clear, and the operator's input.
 #include "ModelFixture.h"
 
-#include <FlexGrid.h>
-#include <Recordset.h>
+#include "database/Recordset.h"
+#include "maintenance/FlexGrid.h"
 
 #include <QHeaderView>
 #include <QSignalSpy>

@@ -1,8 +1,8 @@
 // The pure rules of the model window: the resize arithmetic, the statements and the column
 // chooser.
-#include <MasterStatements.h>
-#include <ResizeRule.h>
-#include <Twips.h>
+#include "maintenance/MasterStatements.h"
+#include "maintenance/ResizeRule.h"
+#include "maintenance/Twips.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // Add, modify and delete: the states of the window and what reaches the database file.
 #include "ModelFixture.h"
 
-#include <Model_Manage.h>
+#include "maintenance/Model_Manage.h"
 
 #include <QComboBox>
 #include <QGroupBox>

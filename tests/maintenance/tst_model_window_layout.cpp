@@ -1,7 +1,7 @@
 // The model window's controls, their order, and the resize rule.
 #include "ModelFixture.h"
 
-#include <Model_Manage.h>
+#include "maintenance/Model_Manage.h"
 
 #include <QComboBox>
 #include <QGroupBox>

@@ -2,7 +2,7 @@
 // database file.
 #include "ModelFixture.h"
 
-#include <Model_Manage.h>
+#include "maintenance/Model_Manage.h"
 
 #include <QComboBox>
 #include <QGroupBox>

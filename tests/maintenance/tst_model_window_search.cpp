@@ -1,8 +1,8 @@
 // Search by column prefix, the model selection, and the window run modally.
 #include "ModelFixture.h"
 
-#include <ModelFile.h>
-#include <Model_Manage.h>
+#include "maintenance/Model_Manage.h"
+#include "modeltools/ModelFile.h"
 
 #include <QComboBox>
 #include <QGroupBox>

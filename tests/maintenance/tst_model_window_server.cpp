@@ -2,11 +2,11 @@
 #include "ModelFixture.h"
 #include "PgCluster.h"
 
-#include <MasterSchema.h>
-#include <ModelFile.h>
-#include <ModelStore.h>
-#include <Model_Manage.h>
-#include <Recordset.h>
+#include "database/MasterSchema.h"
+#include "database/ModelStore.h"
+#include "database/Recordset.h"
+#include "maintenance/Model_Manage.h"
+#include "modeltools/ModelFile.h"
 
 #include <QComboBox>
 #include <QGroupBox>

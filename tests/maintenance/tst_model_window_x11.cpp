@@ -3,8 +3,8 @@
 #include "ModelFixture.h"
 #include "XDisplay.h"
 
-#include <Model_Manage.h>
-#include <Twips.h>
+#include "maintenance/Model_Manage.h"
+#include "maintenance/Twips.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 // libFuzzer target for the printer reply decoder: any bytes on the printer line must give a
 // failure or a condition list of ascending numbers, and never a fault.
 
-#include "StatusDecoder.h"
+#include "serial/StatusDecoder.h"
 
 #include <QString>
 #include <QStringList>

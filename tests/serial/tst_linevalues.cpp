@@ -1,7 +1,7 @@
-#include "LineSettings.h"
-#include "PortSettings.h"
-#include "ScannerInput.h"
-#include "ValueError.h"
+#include "serial/LineSettings.h"
+#include "serial/PortSettings.h"
+#include "serial/ScannerInput.h"
+#include "serial/ValueError.h"
 
 #include <QtTest>
 

@@ -1,10 +1,10 @@
 #include "CountingPort.h"
-#include "PrinterCheck.h"
 #include "Pty.h"
-#include "QtSerialPort.h"
 #include "StatusReply.h"
 #include "TestFolder.h"
-#include "ValueError.h"
+#include "serial/PrinterCheck.h"
+#include "serial/QtSerialPort.h"
+#include "serial/ValueError.h"
 
 #include <QProcess>
 #include <QtTest>

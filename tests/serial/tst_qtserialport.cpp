@@ -1,5 +1,5 @@
 #include "Pty.h"
-#include "QtSerialPort.h"
+#include "serial/QtSerialPort.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

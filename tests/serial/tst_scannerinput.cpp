@@ -1,8 +1,8 @@
 #include "CountingPort.h"
 #include "Pty.h"
-#include "QtSerialPort.h"
-#include "ScannerInput.h"
-#include "ScannerLine.h"
+#include "serial/QtSerialPort.h"
+#include "serial/ScannerInput.h"
+#include "serial/ScannerLine.h"
 
 #include <QRandomGenerator>
 #include <QtTest>

@@ -1,8 +1,8 @@
-#include "BaudCodes.h"
-#include "StatusDecoder.h"
 #include "StatusReply.h"
-#include "ToBinary.h"
-#include "ValueError.h"
+#include "serial/BaudCodes.h"
+#include "serial/StatusDecoder.h"
+#include "serial/ToBinary.h"
+#include "serial/ValueError.h"
 
 #include <QtTest>
 

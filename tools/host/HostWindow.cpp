@@ -1,6 +1,6 @@
 #include "HostWindow.h"
 
-#include "Korvel.h"
+#include "control/Korvel.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

@@ -3,16 +3,17 @@
 #include "CommandLine.h"
 #include "DbServerCommands.h"
 
-#include "IniFile.h"
 #include "JetCommands.h"
-#include "Korvel.h"
-#include "ModelFile.h"
-#include "ModelStore.h"
 #include "PreviewDpi.h"
-#include "QtSurface.h"
 #include "StatusCommand.h"
+#include "control/Korvel.h"
+#include "database/ModelStore.h"
+#include "modeltools/ModelFile.h"
+#include "print/PrinterSurface.h"
+#include "render/QtSurface.h"
+#include "settings/IniFile.h"
 
-#include "FolderFiles.h"
+#include "common/FolderFiles.h"
 
 #include <QFileInfo>
 
@@ -120,7 +121,7 @@ int printLabel(const QStringList& given)
             return 2;
         }
     } else {
-        surface = label::QtSurface::forDefaultPrinter();
+        surface = label::PrinterSurface::forDefaultPrinter();
     }
     // Kept at hand to tell why a label was not printed.
     const label::QtSurface& target = *surface;

@@ -2,8 +2,8 @@
 
 #include "CommandLine.h"
 #include "JetCommands.h"
-#include "ModelFile.h"
-#include "ModelStore.h"
+#include "database/ModelStore.h"
+#include "modeltools/ModelFile.h"
 
 namespace kvl::tools
 {

@@ -1,9 +1,9 @@
 #include "JetCommands.h"
 
 #include "CommandLine.h"
-#include "JetFile.h"
-#include "JetImport.h"
-#include "ModelFile.h"
+#include "modeltools/JetFile.h"
+#include "modeltools/JetImport.h"
+#include "modeltools/ModelFile.h"
 
 #include <cstdio>
 #include <optional>

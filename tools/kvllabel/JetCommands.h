@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ModelStore.h"
+#include "database/ModelStore.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "PreviewDpi.h"
 
-#include "PrinterPage.h"
+#include "print/PrinterPage.h"
 
 namespace kvl::tools
 {

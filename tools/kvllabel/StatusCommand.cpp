@@ -1,15 +1,15 @@
 #include "StatusCommand.h"
 
 #include "CommandLine.h"
-#include "IniFile.h"
 #include "JetCommands.h"
-#include "PrinterCheck.h"
-#include "QtSerialPort.h"
+#include "serial/PrinterCheck.h"
+#include "serial/QtSerialPort.h"
+#include "settings/IniFile.h"
 
-#include "ErrorCode.h"
-#include "FolderFiles.h"
-#include "PortDevice.h"
-#include "PrinterCondition.h"
+#include "common/ErrorCode.h"
+#include "common/FolderFiles.h"
+#include "common/PortDevice.h"
+#include "common/PrinterCondition.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #include "StatusReply.h"
 
-#include "BaudCodes.h"
+#include "serial/BaudCodes.h"
 
 #include <QStringList>
 

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "modeltools/ModelImport.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace kvl::database
+{
+
+// The models of a table of a Jet file, as rows of Master: the nine columns of Master taken by
+// name ignoring case, or the nine source columns named in sourceColumns (in Master's order; a
+// source column may be named twice). Null values become empty texts. Throws JetError.
+QList<SourceModel> modelsFromJet(const QString& jetPath,
+                                 const QString& table = QStringLiteral("Master"),
+                                 const QStringList& sourceColumns = QStringList());
+
+// Adds the models of a Jet file's table to FOLDER/Korvel_DB.mdb, all or none, refusing the
+// models that every import refuses. Returns the number of models added.
+int importJetModels(const QString& folder, const QString& jetPath,
+                    const QString& table = QStringLiteral("Master"),
+                    const QStringList& sourceColumns = QStringList());
+// The same into any store.
+int importJetModels(const ModelStore& store, const QString& jetPath,
+                    const QString& table = QStringLiteral("Master"),
+                    const QStringList& sourceColumns = QStringList());
+
+// What convertJetDatabase did.
+struct JetConversion {
+    bool converted = false; // false: the folder's database was no Jet file; nothing was done
+    int models = 0;
+    QString keptAs; // where the Jet file now is
+};
+
+// Turns the folder's own Jet Korvel_DB.mdb into the model database file in place. The new
+// file is written beside the old one and checked against it (row count and every value); then
+// the Jet file is kept as Korvel_DB.mdb.jet and the new file renamed over Korvel_DB.mdb, so
+// that the name always holds one complete database. A folder whose Korvel_DB.mdb already is a
+// model database is left as it is. Any failure throws DatabaseError and leaves the folder as
+// it was.
+JetConversion convertJetDatabase(const QString& folder,
+                                 const QString& table = QStringLiteral("Master"),
+                                 const QStringList& sourceColumns = QStringList());
+
+} // namespace kvl::database

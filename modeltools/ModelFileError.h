@@ -1,0 +1,20 @@
+#pragma once
+
+#include "database/Connection.h"
+
+namespace kvl::database
+{
+
+// A model file that cannot be created or imported. line() is the line of the models file at
+// fault, 0 when the fault is not tied to a line.
+class ModelFileError : public DatabaseError
+{
+public:
+    ModelFileError(const QString& what, int line) : DatabaseError(what), m_line(line) {}
+    int line() const { return m_line; }
+
+private:
+    int m_line = 0;
+};
+
+} // namespace kvl::database

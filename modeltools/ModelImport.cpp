@@ -1,0 +1,110 @@
+#include "modeltools/ModelImport.h"
+
+#include "database/Connection.h"
+#include "database/MasterSchema.h"
+#include "database/Transaction.h"
+#include "modeltools/ModelFileError.h"
+
+#include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace kvl::database
+{
+
+namespace
+{
+
+[[noreturn]] void refuse(const QString& sourceName, const SourceModel& model, const QString& why)
+{
+    throw ModelFileError(QStringLiteral("%1: %2: %3").arg(sourceName, model.place, why),
+                         model.line);
+}
+
+[[noreturn]] void failed(const QSqlQuery& query)
+{
+    throw DatabaseError(QStringLiteral("Statement failed: %1").arg(query.lastError().text()));
+}
+
+} // namespace
+
+int addModels(const QString& databasePath, const QString& sourceName,
+              const QList<SourceModel>& models)
+{
+    return addModels(ModelStore::file(databasePath), sourceName, models);
+}
+
+int addModels(const ModelStore& store, const QString& sourceName, const QList<SourceModel>& models)
+{
+    const qsizetype columnCount = masterColumns().size();
+    for (const SourceModel& model : models) {
+        if (model.values.size() != columnCount)
+            refuse(
+                sourceName, model,
+                QStringLiteral("%1 values, expected %2").arg(model.values.size()).arg(columnCount));
+        if (model.values.first().trimmed().isEmpty())
+            refuse(sourceName, model, QStringLiteral("the model name is empty"));
+    }
+
+    Connection connection;
+    connection.setMode(adModeReadWrite);
+    connection.Open(store.connectionString());
+
+    // On the file the write lock is taken before the duplicate tests, so no other writer can
+    // add one of these models between a test and its insertion; on the server the unique index
+    // refuses such a model at its insertion.
+    int added = 0;
+    inTransaction(connection, [&] {
+        // Each statement is prepared once for all models: with the index on Model every
+        // duplicate test is an index look-up, and the import grows with the number of models.
+        QSqlQuery lookup(connection.database());
+        lookup.setForwardOnly(true);
+        QSqlQuery insert(connection.database());
+        if (!lookup.prepare(selectModelSql(store.dialect())))
+            failed(lookup);
+        if (!insert.prepare(insertModelSql()))
+            failed(insert);
+        // The texts this import stored, with their places, to tell a repeat within the source
+        // from a model that was already in the table. The engine's own comparison decides
+        // what counts as the same model, as it does for a label's lookup.
+        QHash<QString, QString> storedAt;
+        for (const SourceModel& model : models) {
+            const QString& name = model.values.first();
+            lookup.bindValue(0, name);
+            if (!lookup.exec())
+                failed(lookup);
+            bool found = false;
+            QString earlier;
+            while (lookup.next()) {
+                found = true;
+                if (earlier.isEmpty())
+                    earlier = storedAt.value(lookup.value(0).toString());
+            }
+            lookup.finish();
+            const QString already =
+                QStringLiteral("the model \"%1\" is already in the database").arg(name);
+            if (found)
+                refuse(sourceName, model,
+                       earlier.isEmpty()
+                           ? already
+                           : QStringLiteral("the model \"%1\" repeats %2").arg(name, earlier));
+            for (int i = 0; i < columnCount; ++i) {
+                // A missing value is stored as an empty text, never as a null column.
+                const QString& value = model.values[i];
+                insert.bindValue(i, value.isNull() ? QString::fromLatin1("") : value);
+            }
+            if (!insert.exec()) {
+                if (isDuplicateKey(insert.lastError()))
+                    refuse(sourceName, model, already);
+                failed(insert);
+            }
+            storedAt.insert(name, model.place);
+            ++added;
+        }
+        lookup.finish();
+        insert.finish();
+    });
+    return added;
+}
+
+} // namespace kvl::database

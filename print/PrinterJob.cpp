@@ -1,0 +1,166 @@
+#include "print/PrinterJob.h"
+
+#include "print/CupsLibrary.h"
+#include "print/PrinterPage.h"
+#include "print/RasterHeader.h"
+#include "render/PrintingSurface.h"
+
+#include <cups/cups.h>
+#include <cups/raster.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace kvl::label
+{
+
+namespace
+{
+
+ssize_t appendToBuffer(void* context, unsigned char* bytes, size_t length)
+{
+    static_cast<QByteArray*>(context)->append(reinterpret_cast<const char*>(bytes),
+                                              qsizetype(length));
+    return ssize_t(length);
+}
+
+struct RasterCloser {
+    void operator()(cups_raster_t* raster) const { cups().cupsRasterClose(raster); }
+};
+
+struct OptionList {
+    cups_option_t* options = nullptr;
+    int count = 0;
+    ~OptionList() { cups().cupsFreeOptions(count, options); }
+    void add(const char* name, const QByteArray& value)
+    {
+        count = cups().cupsAddOption(name, value.constData(), count, &options);
+    }
+};
+
+// One raster row (bit 7 of the first byte the leftmost dot, 1 = black) from a row of a one-bit
+// picture; bits beyond the picture's width are paper.
+void packRow(const QImage& dots, bool blackIsZero, int y, unsigned char* row, unsigned bytes)
+{
+    const unsigned used = std::min(unsigned(dots.width() + 7) / 8, bytes);
+    std::memcpy(row, dots.constScanLine(y), used);
+    std::memset(row + used, 0, bytes - used);
+    if (blackIsZero) {
+        for (unsigned i = 0; i < used; ++i)
+            row[i] = static_cast<unsigned char>(~row[i]);
+    }
+    const int rest = dots.width() % 8;
+    if (rest != 0 && used == unsigned(dots.width() + 7) / 8)
+        row[used - 1] &= static_cast<unsigned char>(0xFF << (8 - rest));
+}
+
+} // namespace
+
+PrinterJob rasterJob(const QImage& dots, const PrinterPage& page, int copies)
+{
+    if (!page.rasterHeader)
+        throw SurfaceError(QStringLiteral("print queue %1 takes no raster").arg(page.queue));
+    const QImage bits = dots.format() == QImage::Format_Mono
+                            ? dots
+                            : dots.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+    const bool blackIsZero = qGray(bits.color(0)) < qGray(bits.color(1));
+    cups_page_header2_t header = page.rasterHeader->header;
+    if (bits.width() != int(header.cupsWidth) || bits.height() != int(header.cupsHeight))
+        throw SurfaceError(QStringLiteral("label of %1 x %2 dots for a page of %3 x %4 dots")
+                               .arg(bits.width())
+                               .arg(bits.height())
+                               .arg(header.cupsWidth)
+                               .arg(header.cupsHeight));
+    const bool manual = page.rasterHeader->manualCopies;
+    header.NumCopies = manual ? 1u : unsigned(copies);
+    const int pages = manual ? copies : 1;
+
+    PrinterJob job;
+    job.format = QByteArrayLiteral("application/vnd.cups-raster");
+    std::unique_ptr<cups_raster_t, RasterCloser> raster(
+        cups().cupsRasterOpenIO(appendToBuffer, &job.data, CUPS_RASTER_WRITE_COMPRESSED));
+    if (!raster)
+        throw SurfaceError(QStringLiteral("cannot start the label raster"));
+    std::vector<unsigned char> row(header.cupsBytesPerLine);
+    for (int p = 0; p < pages; ++p) {
+        if (!cups().cupsRasterWriteHeader2(raster.get(), &header))
+            throw SurfaceError(QStringLiteral("cannot write the label raster: %1")
+                                   .arg(QString::fromUtf8(cups().cupsRasterErrorString())));
+        for (int y = 0; y < bits.height(); ++y) {
+            packRow(bits, blackIsZero, y, row.data(), header.cupsBytesPerLine);
+            if (cups().cupsRasterWritePixels(raster.get(), row.data(), header.cupsBytesPerLine) ==
+                0)
+                throw SurfaceError(QStringLiteral("cannot write the label raster: %1")
+                                       .arg(QString::fromUtf8(cups().cupsRasterErrorString())));
+        }
+    }
+    raster.reset();
+    job.jobCopies = 1;
+    return job;
+}
+
+PrinterJob pdfJob(QByteArray pdf, int copies)
+{
+    PrinterJob job;
+    job.format = QByteArrayLiteral("application/pdf");
+    job.data = std::move(pdf);
+    job.jobCopies = copies;
+    return job;
+}
+
+int submitPrinterJob(const QString& queue, const PrinterJob& job, const QString& title)
+{
+    const QByteArray name = queue.toUtf8();
+    OptionList options;
+    options.add("copies", QByteArray::number(job.jobCopies));
+    // Collated copies are made by the print system's own filters, so every queue prints the
+    // label Copies times, also one whose driver would drop a copy count it leaves to the device.
+    options.add("Collate", "True");
+    // The label is laid out on the queue's own page at 1:1; scaling it to fit would shrink the
+    // bars below whole dots.
+    options.add("print-scaling", "none");
+    options.add("fit-to-page", "false");
+
+    const auto refused = [&queue](const char* what) {
+        return SurfaceError(
+            QStringLiteral("print queue %1 refused the %2: %3")
+                .arg(queue, QLatin1String(what), QString::fromUtf8(cups().cupsLastErrorString())));
+    };
+
+    // One Print-Job request with the document: one exchange with the scheduler instead of a
+    // job and a document request.
+    ipp_t* request = cups().ippNewRequest(IPP_OP_PRINT_JOB);
+    char uri[HTTP_MAX_URI];
+    cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
+                            "/printers/%s", name.constData());
+    cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                        cups().cupsUser());
+    cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr,
+                        title.toUtf8().constData());
+    cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
+                        job.format.constData());
+    cups().cupsEncodeOptions2(request, options.count, options.options, IPP_TAG_OPERATION);
+    cups().cupsEncodeOptions2(request, options.count, options.options, IPP_TAG_JOB);
+
+    const QByteArray resource = "/printers/" + name;
+    http_status_t sent = cups().cupsSendRequest(
+        CUPS_HTTP_DEFAULT, request, resource.constData(),
+        cups().ippLength(request) + size_t(job.data.size())); // attributes and document
+    if (sent == HTTP_STATUS_CONTINUE)
+        sent = cups().cupsWriteRequestData(CUPS_HTTP_DEFAULT, job.data.constData(),
+                                           size_t(job.data.size()));
+    ipp_t* response = cups().cupsGetResponse(CUPS_HTTP_DEFAULT, resource.constData());
+    cups().ippDelete(request);
+    ipp_attribute_t* idAttribute =
+        response ? cups().ippFindAttribute(response, "job-id", IPP_TAG_INTEGER) : nullptr;
+    const int id = idAttribute ? cups().ippGetInteger(idAttribute, 0) : 0;
+    cups().ippDelete(response);
+    if (sent != HTTP_STATUS_CONTINUE || cups().cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE ||
+        id <= 0)
+        throw refused("job");
+    return id;
+}
+
+} // namespace kvl::label

@@ -1,0 +1,303 @@
+#include "print/PrinterPage.h"
+
+#include "print/CupsLibrary.h"
+#include "print/PrinterQueue.h"
+#include "print/RasterHeader.h"
+#include "render/PrintingSurface.h"
+
+#include <QByteArray>
+#include <QFile>
+
+#include <cups/cups.h>
+#include <cups/ppd.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
+
+// The queue's label stock, in particular a custom size such as Custom.100x130mm, is kept only
+// in its PPD: the scheduler's media attributes report such a size as "unknown". The PPD
+// interface of libcups is marked deprecated but is the one that reads it.
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
+namespace kvl::label
+{
+
+namespace
+{
+
+struct PpdCloser {
+    void operator()(ppd_file_t* ppd) const { cups().ppdClose(ppd); }
+};
+
+// A temporary copy of a queue's PPD, removed with the object.
+class PpdCopy
+{
+public:
+    explicit PpdCopy(const QString& queue)
+    {
+        time_t modified = 0;
+        const http_status_t status = cups().cupsGetPPD3(
+            CUPS_HTTP_DEFAULT, queue.toUtf8().constData(), &modified, m_path, sizeof m_path);
+        if (status != HTTP_STATUS_OK) {
+            m_path[0] = '\0';
+            m_status = status;
+        }
+    }
+    ~PpdCopy()
+    {
+        if (m_path[0])
+            QFile::remove(QString::fromLocal8Bit(m_path));
+    }
+    PpdCopy(const PpdCopy&) = delete;
+    PpdCopy& operator=(const PpdCopy&) = delete;
+
+    bool ok() const { return m_path[0] != '\0'; }
+    http_status_t status() const { return m_status; }
+    QString path() const { return QString::fromLocal8Bit(m_path); }
+
+private:
+    char m_path[1024] = {};
+    http_status_t m_status = HTTP_STATUS_OK;
+};
+
+// What tells one version of a PPD file from another.
+struct FileVersion {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+    bool operator==(const FileVersion& o) const
+    {
+        return device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+std::optional<FileVersion> versionOf(const QString& path)
+{
+    struct stat info {
+    };
+    if (::stat(path.toLocal8Bit().constData(), &info) != 0)
+        return std::nullopt;
+    return FileVersion{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+}
+
+using PpdFile = std::unique_ptr<ppd_file_t, PpdCloser>;
+
+PpdFile openPpd(const QString& queue, const QString& path)
+{
+    PpdFile ppd(cups().ppdOpenFile(path.toLocal8Bit().constData()));
+    if (!ppd)
+        throw SurfaceError(QStringLiteral("print queue %1 has no readable driver description: %2")
+                               .arg(queue, QString::fromUtf8(cups().ppdErrorString(
+                                               cups().ppdLastError(nullptr)))));
+    return ppd;
+}
+
+// Reading a PPD costs more than the rest of a label's way to the printer. A parsed one is
+// used again only while its file is the very same version; the queue's options are applied
+// afresh to every job.
+class PpdCache
+{
+public:
+    template <typename Use> PrinterPage with(const QString& queue, const QString& path, Use use)
+    {
+        const std::optional<FileVersion> version = versionOf(path);
+        std::lock_guard lock(m_mutex);
+        auto found = m_files.find(queue);
+        if (found != m_files.end() && version && found->second.version == *version)
+            return use(*found->second.ppd);
+        PpdFile ppd = openPpd(queue, path);
+        if (!version)
+            return use(*ppd);
+        found = m_files.insert_or_assign(queue, Entry{std::move(ppd), *version}).first;
+        return use(*found->second.ppd);
+    }
+
+private:
+    struct Entry {
+        PpdFile ppd;
+        FileVersion version;
+    };
+    std::mutex m_mutex;
+    std::map<QString, Entry> m_files;
+};
+
+PpdCache& ppdCache()
+{
+    static PpdCache cache;
+    return cache;
+}
+
+bool takesCupsRaster(const ppd_file_t& ppd)
+{
+    for (int i = 0; i < ppd.num_filters; ++i) {
+        const QByteArray filter = QByteArray(ppd.filters[i]).trimmed();
+        if (filter.startsWith("application/vnd.cups-raster "))
+            return true;
+    }
+    return false;
+}
+
+// "300dpi", "600x300dpi": dots per inch across and down; 0 when the text is none of these.
+std::pair<double, double> parseResolution(QByteArray text)
+{
+    text = text.trimmed().toLower();
+    if (!text.endsWith("dpi"))
+        return {0.0, 0.0};
+    text.chop(3);
+    const QList<QByteArray> parts = text.split('x');
+    bool okX = false;
+    bool okY = true;
+    const double x = parts.value(0).toDouble(&okX);
+    const double y = parts.size() > 1 ? parts[1].toDouble(&okY) : x;
+    if (!okX || !okY || parts.size() > 2)
+        return {0.0, 0.0};
+    return {x, y};
+}
+
+// The chosen resolution of the page, else the description's default one.
+std::pair<double, double> resolutionOf(ppd_file_t& ppd)
+{
+    for (const char* option : {"Resolution", "JCLResolution", "SetResolution"}) {
+        if (const ppd_choice_t* choice = cups().ppdFindMarkedChoice(&ppd, option)) {
+            const auto dpi = parseResolution(choice->choice);
+            if (dpi.first > 0)
+                return dpi;
+        }
+    }
+    if (const ppd_attr_t* attr = cups().ppdFindAttr(&ppd, "DefaultResolution", nullptr))
+        return parseResolution(attr->value);
+    return {0.0, 0.0};
+}
+
+} // namespace
+
+// The driver's own count where it has one, so that the label's dots are exactly its raster.
+int PrinterPage::widthDots() const
+{
+    if (rasterHeader)
+        return int(rasterHeader->header.cupsWidth);
+    return int(std::lround(printablePoints.width() * dpiX / 72.0));
+}
+
+int PrinterPage::heightDots() const
+{
+    if (rasterHeader)
+        return int(rasterHeader->header.cupsHeight);
+    return int(std::lround(printablePoints.height() * dpiY / 72.0));
+}
+
+namespace
+{
+
+PrinterPage pageOf(const QString& queue, ppd_file_t& ppdFile,
+                   const QList<std::pair<QString, QString>>& options)
+{
+    ppd_file_t* ppd = &ppdFile;
+    cups().ppdMarkDefaults(ppd);
+    cups_option_t* cupsOptions = nullptr;
+    int count = 0;
+    for (const auto& [name, value] : options)
+        count = cups().cupsAddOption(name.toUtf8().constData(), value.toUtf8().constData(), count,
+                                     &cupsOptions);
+    cups().cupsMarkOptions(ppd, count, cupsOptions);
+    cups().cupsFreeOptions(count, cupsOptions);
+
+    PrinterPage page;
+    page.queue = queue;
+    page.makeAndModel = QString::fromUtf8(ppd->nickname);
+    const ppd_size_t* size = cups().ppdPageSize(ppd, nullptr);
+    if (!size || !(size->width > 0 && size->length > 0))
+        throw SurfaceError(QStringLiteral("print queue %1 names no default page size").arg(queue));
+    page.media = QString::fromUtf8(size->name);
+    page.pagePoints = QSizeF(size->width, size->length);
+    page.printablePoints = QRectF(QPointF(size->left, size->length - size->top),
+                                  QPointF(size->right, size->length - size->bottom));
+
+    const auto [dpiX, dpiY] = resolutionOf(*ppd);
+    page.dpiX = dpiX;
+    page.dpiY = dpiY;
+    if (!(page.dpiX > 0 && page.dpiY > 0))
+        throw SurfaceError(QStringLiteral("print queue %1 names no resolution").arg(queue));
+
+    // The raster header is worked out only for a raster driver: the page setup code of a
+    // PostScript driver is more than libcups interprets.
+    if (takesCupsRaster(*ppd)) {
+        auto header = std::make_shared<RasterHeader>();
+        if (cups().cupsRasterInterpretPPD(&header->header, ppd, 0, nullptr, nullptr) != 0)
+            throw SurfaceError(QStringLiteral("print queue %1 has no usable page setup: %2")
+                                   .arg(queue, QString::fromUtf8(cups().cupsRasterErrorString())));
+        const cups_page_header2_t& h = header->header;
+        header->manualCopies = ppd->manual_copies != 0;
+        page.dpiX = h.HWResolution[0];
+        page.dpiY = h.HWResolution[1];
+        page.bilevelRasterDriver = h.cupsBitsPerColor == 1 && h.cupsColorSpace == CUPS_CSPACE_K &&
+                                   h.HWResolution[0] == h.HWResolution[1] && h.cupsWidth > 0 &&
+                                   h.cupsHeight > 0;
+        if (page.bilevelRasterDriver)
+            page.rasterHeader = std::move(header);
+    }
+    return page;
+}
+
+} // namespace
+
+PrinterPage printerPageFromPpd(const QString& queue, const QString& ppdPath,
+                               const QList<std::pair<QString, QString>>& options)
+{
+    PpdFile ppd = openPpd(queue, ppdPath);
+    return pageOf(queue, *ppd, options);
+}
+
+PrinterPage printerPage(const QueueState& queue)
+{
+    const PpdCopy ppd(queue.name);
+    if (!ppd.ok()) {
+        // A raw queue passes the job's bytes to the device unchanged: a label printer would
+        // print the PDF or raster as garbage, or nothing at all.
+        const QString model = queue.makeAndModel;
+        if (ppd.status() == HTTP_STATUS_NOT_FOUND || model == QLatin1String("Local Raw Printer"))
+            throw SurfaceError(
+                QStringLiteral("print queue %1 is a raw queue without a driver "
+                               "(%2): it cannot print a label")
+                    .arg(queue.name, model.isEmpty() ? QStringLiteral("no model") : model));
+        throw SurfaceError(QStringLiteral("cannot read the setup of print queue %1: %2")
+                               .arg(queue.name, QString::fromUtf8(cups().cupsLastErrorString())));
+    }
+    PrinterPage page = ppdCache().with(queue.name, ppd.path(), [&](ppd_file_t& file) {
+        return pageOf(queue.name, file, queue.options);
+    });
+    if (!queue.makeAndModel.isEmpty())
+        page.makeAndModel = queue.makeAndModel;
+    return page;
+}
+
+PrinterPage printerPage(const QString& queue)
+{
+    const std::optional<QueueState> state = namedQueue(queue);
+    if (!state)
+        throw SurfaceError(QStringLiteral("no print queue %1").arg(queue));
+    return printerPage(*state);
+}
+
+std::optional<double> defaultPrinterDpi()
+{
+    try {
+        // Also without the print system's library: no printer, no resolution.
+        const std::optional<QueueState> queue = defaultQueue();
+        if (!queue)
+            return std::nullopt;
+        return printerPage(*queue).dpiX;
+    } catch (const SurfaceError&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace kvl::label

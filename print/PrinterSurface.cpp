@@ -1,0 +1,108 @@
+// The default-printer target of QtSurface.
+
+#include "print/PrinterSurface.h"
+
+#include "print/PrinterJob.h"
+#include "print/PrinterPage.h"
+#include "print/PrinterQueue.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <cmath>
+
+namespace kvl::label
+{
+
+namespace
+{
+
+constexpr double PointsPerInch = 72.0;
+
+// The queue's own page in points, its margins the parts outside the printable area, so that
+// the painter's origin is the printable area's top-left corner.
+QPageLayout queuePageLayout(const PrinterPage& page)
+{
+    const QRectF& area = page.printablePoints;
+    const QMarginsF margins(area.left(), area.top(), page.pagePoints.width() - area.right(),
+                            page.pagePoints.height() - area.bottom());
+    return QPageLayout(
+        QPageSize(page.pagePoints, QPageSize::Point, QString(), QPageSize::ExactMatch),
+        QPageLayout::Portrait, margins, QPageLayout::Point, QMarginsF());
+}
+
+} // namespace
+
+PrinterSurface::PrinterSurface() : QtSurface(Target::DefaultPrinter) {}
+
+std::unique_ptr<PrinterSurface> PrinterSurface::forDefaultPrinter()
+{
+    return std::make_unique<PrinterSurface>();
+}
+
+std::unique_ptr<PrintingSurface> PrinterSurface::rehearsal() const
+{
+    const std::optional<QueueState> queue = defaultQueue();
+    if (!queue || !queueProblem(*queue).isEmpty())
+        return nullptr;
+    return rehearsalAs(printerDeviceForm(printerPage(*queue)));
+}
+
+QtSurface::DeviceForm PrinterSurface::printerDeviceForm(const PrinterPage& page) const
+{
+    if (page.bilevelRasterDriver && m_printerForm == PrinterForm::Fastest)
+        return {page.dpiX, page.widthDots(), true};
+    const double dpi = double(std::lround(page.dpiX));
+    return {dpi, int(std::lround(page.printablePoints.width() * dpi / PointsPerInch)), false};
+}
+
+void PrinterSurface::printOnDefaultPrinter()
+{
+    // Without these checks a missing printer or a rejecting queue would lose the job silently,
+    // and the label would count as printed.
+    const std::optional<QueueState> queue = defaultQueue();
+    if (!queue)
+        throw SurfaceError(QStringLiteral("no default printer"));
+    const QString problem = queueProblem(*queue);
+    if (!problem.isEmpty())
+        throw SurfaceError(problem);
+    const PrinterPage page = printerPage(*queue);
+
+    const DeviceForm form = printerDeviceForm(page);
+    PrinterJob job;
+    if (form.oneBit) {
+        // The printer's own dots straight to its driver: no font embedding and no conversion
+        // of a page description by the print system.
+        const QImage dots = paintDots(QSize(form.pageWidth, page.heightDots()), form.dpi);
+        job = rasterJob(dots, page, copies());
+    } else {
+        QByteArray pdf;
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        {
+            QPdfWriter writer(&buffer);
+            writer.setTitle(documentName());
+            writer.setResolution(int(form.dpi));
+            if (!writer.setPageLayout(queuePageLayout(page)))
+                throw SurfaceError(
+                    QStringLiteral("cannot use the page of printer %1").arg(queue->name));
+            QPainter painter;
+            if (!painter.begin(&writer))
+                throw SurfaceError(QStringLiteral("cannot start the print document"));
+            paintSteps({painter, form.dpi, form.pageWidth});
+            if (!painter.end())
+                throw SurfaceError(QStringLiteral("cannot finish the print document"));
+        }
+        job = pdfJob(std::move(pdf), copies());
+    }
+    if (m_handOver)
+        m_handOver(queue->name, job, documentName());
+    else
+        submitPrinterJob(queue->name, job, documentName());
+}
+
+} // namespace kvl::label

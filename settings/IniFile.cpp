@@ -1,0 +1,207 @@
+#include "settings/IniFile.h"
+
+#include "common/FileDescriptor.h"
+#include "common/FileStamp.h"
+#include "settings/IniIndex.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+#include <vector>
+
+namespace kvl::control
+{
+
+namespace
+{
+
+using kvl::FileDescriptor;
+
+// Reads up to capacity bytes; fewer only at the end of the file or on a read error.
+qsizetype readFully(int fd, char* buffer, qsizetype capacity)
+{
+    qsizetype done = 0;
+    while (done < capacity) {
+        const ssize_t got = ::read(fd, buffer + done, static_cast<size_t>(capacity - done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+// The indexed bytes of the few settings files in use, each with the stamp it was read at.
+// A host reads one info.ini; a handful covers tools that look at several folders.
+class IndexCache
+{
+public:
+    // True when bytes of the file at path are kept, whatever their stamp.
+    bool holds(const QByteArray& path)
+    {
+        const std::lock_guard lock(m_mutex);
+        return std::any_of(m_files.begin(), m_files.end(),
+                           [&](const Entry& e) { return e.path == path; });
+    }
+
+    std::shared_ptr<const IniIndex> find(const QByteArray& path, const FileStamp& stamp)
+    {
+        const std::lock_guard lock(m_mutex);
+        for (auto it = m_files.begin(); it != m_files.end(); ++it) {
+            if (it->path != path)
+                continue;
+            if (!(it->stamp == stamp)) {
+                m_files.erase(it);
+                return nullptr;
+            }
+            std::rotate(m_files.begin(), it, it + 1); // most recently used first
+            return m_files.front().index;
+        }
+        return nullptr;
+    }
+
+    void store(const QByteArray& path, const FileStamp& stamp,
+               std::shared_ptr<const IniIndex> index)
+    {
+        const std::lock_guard lock(m_mutex);
+        eraseLocked(path);
+        m_files.insert(m_files.begin(), Entry{path, stamp, std::move(index)});
+        qint64 bytes = 0;
+        for (auto it = m_files.begin(); it != m_files.end(); ++it) {
+            bytes += it->stamp.size;
+            if (it - m_files.begin() >= MaxFiles || bytes > MaxIniFileBytes) {
+                m_files.erase(it, m_files.end());
+                break;
+            }
+        }
+    }
+
+    void forget(const QByteArray& path)
+    {
+        const std::lock_guard lock(m_mutex);
+        eraseLocked(path);
+    }
+
+private:
+    static constexpr qsizetype MaxFiles = 4;
+    struct Entry {
+        QByteArray path;
+        FileStamp stamp;
+        std::shared_ptr<const IniIndex> index;
+    };
+
+    void eraseLocked(const QByteArray& path)
+    {
+        std::erase_if(m_files, [&](const Entry& e) { return e.path == path; });
+    }
+
+    std::mutex m_mutex;
+    std::vector<Entry> m_files;
+};
+
+IndexCache& cache()
+{
+    static IndexCache instance;
+    return instance;
+}
+
+std::atomic<qint64> g_fileReads{0};
+
+// Larger files (far larger than any layout) are read at every call, so that what is kept
+// stays small: the bytes and about 20 bytes per header.
+constexpr qsizetype MaxKeptFileBytes = 1024 * 1024;
+
+// Reads and indexes the file; keeps it for the next calls when its stamp can be trusted.
+std::shared_ptr<const IniIndex> readFile(const QByteArray& path, bool* missing)
+{
+    // Taken before the file is opened: a write after this moment gives a later stamp.
+    timespec readStart{};
+    ::clock_gettime(CLOCK_REALTIME, &readStart);
+
+    // Not blocking on open: a FIFO or device under the name must not stall the label.
+    const FileDescriptor fd(::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (fd.get() < 0) {
+        *missing = errno == ENOENT;
+        return nullptr;
+    }
+    struct stat info = {};
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > MaxIniFileBytes)
+        return nullptr;
+
+    // Kept for the next calls only when its stamp can be trusted; checked before the read,
+    // and the read must then find exactly the size that the stamp gives.
+    const FileStamp stamp = FileStamp::of(info);
+    struct statfs fileSystem = {};
+    const bool trusted = changedBefore(stamp, readStart) && ::fstatfs(fd.get(), &fileSystem) == 0 &&
+                         stampStaysTrue(stamp, static_cast<long>(fileSystem.f_type), readStart);
+
+    // The whole file in one read, into memory of its own rather than a mapping: a mapped
+    // file that another program shortens while it is scanned would end the host program.
+    // A file rewritten meanwhile is read as far as it reaches; the next read sees the rest.
+    QByteArray bytes(static_cast<qsizetype>(info.st_size), Qt::Uninitialized);
+    const qsizetype size = readFully(fd.get(), bytes.data(), bytes.size());
+    bytes.truncate(size);
+    g_fileReads.fetch_add(1, std::memory_order_relaxed);
+
+    if (trusted && size == info.st_size && size <= MaxKeptFileBytes) {
+        auto index = std::make_shared<const IniIndex>(std::move(bytes), IniIndex::Scan::Whole);
+        cache().store(path, stamp, index);
+        return index;
+    }
+    // Read for this call alone: the headers are looked for only as far as the value needs.
+    cache().forget(path);
+    return std::make_shared<const IniIndex>(std::move(bytes), IniIndex::Scan::OneLookup);
+}
+
+} // namespace
+
+QString GetIniValue(const QString& section, const QString& key, const QString& file)
+{
+    bool missing = false;
+    return GetIniValue(section, key, file, &missing);
+}
+
+QString GetIniValue(const QString& section, const QString& key, const QString& file,
+                    bool* fileMissing)
+{
+    *fileMissing = false;
+    const QByteArray path = QFile::encodeName(file);
+    if (path.isEmpty() || path.contains('\0')) // a NUL would end the name early
+        return QString();
+    try {
+        // Only kept bytes need the look at the file before it is opened; a file read anew
+        // is checked on its open descriptor.
+        std::shared_ptr<const IniIndex> index;
+        if (cache().holds(path)) {
+            struct stat info = {};
+            if (::stat(path.constData(), &info) != 0) {
+                *fileMissing = errno == ENOENT;
+                cache().forget(path);
+                return QString();
+            }
+            index = cache().find(path, FileStamp::of(info));
+        }
+        if (!index)
+            index = readFile(path, fileMissing);
+        return index ? index->value(section, key) : QString();
+    } catch (const std::bad_alloc&) {
+        return QString(); // a file too large to hold in memory holds no readable setting
+    }
+}
+
+qint64 iniFileReads()
+{
+    return g_fileReads.load(std::memory_order_relaxed);
+}
+
+} // namespace kvl::control

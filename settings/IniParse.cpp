@@ -1,0 +1,22 @@
+#include "settings/IniParse.h"
+
+#include "common/Utf8Check.h"
+#include "settings/IniIndex.h"
+#include "settings/IniScan.h"
+
+namespace kvl::control
+{
+
+IniEncoding detectIniEncoding(QByteArrayView bytes)
+{
+    if (scan::startsWithUtf16Bom(bytes))
+        return IniEncoding::Utf16Le;
+    return isValidUtf8(bytes) ? IniEncoding::Utf8 : IniEncoding::Cp949;
+}
+
+QString findIniValue(QByteArrayView bytes, QStringView section, QStringView key)
+{
+    return IniIndex(bytes.toByteArray(), IniIndex::Scan::OneLookup).value(section, key);
+}
+
+} // namespace kvl::control

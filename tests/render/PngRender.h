@@ -1,0 +1,34 @@
+#pragma once
+
+// Drawings on the PNG preview surface, read back as pixels: for the tests of the QPainter
+// surface that look at what a label shows.
+#include "render/QtSurface.h"
+
+#include <QFile>
+#include <QImage>
+#include <QString>
+
+#include <functional>
+
+namespace kvl::test
+{
+
+inline bool isDark(QRgb pixel)
+{
+    return qGray(pixel) < 128;
+}
+
+// Draws one document on a PNG preview at path (a file left there before is removed first) and
+// reads the page back as RGB32.
+inline QImage renderPng(const QString& path, const std::function<void(label::QtSurface&)>& draw,
+                        double dpi)
+{
+    QFile::remove(path);
+    auto surface = label::QtSurface::forPng(path, dpi);
+    surface->BeginDocument();
+    draw(*surface);
+    surface->EndDocument();
+    return QImage(path).convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace kvl::test

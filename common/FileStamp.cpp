@@ -1,6 +1,7 @@
 #include "common/FileStamp.h"
 
 #include <linux/magic.h>
+#include <sys/vfs.h>
 
 namespace kvl::control
 {
@@ -79,6 +80,31 @@ bool stampStaysTrue(const FileStamp& stamp, long fileSystemType, const timespec&
     if (stamp.modified.tv_nsec == 0 && stamp.changed.tv_nsec == 0)
         return false; // whole seconds: a coarse file system whatever its type says
     return changedBefore(stamp, readStart);
+}
+
+timespec fileClockNow()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return now;
+}
+
+std::optional<FileStamp> stampOf(const QByteArray& path)
+{
+    struct stat info {
+    };
+    if (::stat(path.constData(), &info) != 0)
+        return std::nullopt;
+    return FileStamp::of(info);
+}
+
+bool stampStaysTrue(const QByteArray& path, const FileStamp& stamp, const timespec& readStart)
+{
+    struct statfs fileSystem {
+    };
+    if (::statfs(path.constData(), &fileSystem) != 0)
+        return false;
+    return stampStaysTrue(stamp, static_cast<long>(fileSystem.f_type), readStart);
 }
 
 } // namespace kvl::control

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
+
 #include <ctime>
+#include <optional>
 #include <sys/stat.h>
 
 namespace kvl::control
@@ -33,5 +36,14 @@ bool changedBefore(const FileStamp& stamp, const timespec& readStart);
 // before the read. A network or removable file system is never trusted: its stamps may be
 // cached or kept to the second.
 bool stampStaysTrue(const FileStamp& stamp, long fileSystemType, const timespec& readStart);
+
+// The same rule for a file named by its path, for a cache that keeps what it made of a file
+// (not its bytes) while the file stays the same version.
+// Now on the clock that file times come from: take it before the file is opened.
+timespec fileClockNow();
+// The stamp of the file at path, a symbolic link followed; nullopt when it cannot be stat'ed.
+std::optional<FileStamp> stampOf(const QByteArray& path);
+// stampStaysTrue for the file system that holds path.
+bool stampStaysTrue(const QByteArray& path, const FileStamp& stamp, const timespec& readStart);
 
 } // namespace kvl::control

@@ -1,5 +1,7 @@
 #include "print/PrinterPage.h"
 
+#include "common/FileStamp.h"
+
 #include "print/CupsLibrary.h"
 #include "print/PrinterQueue.h"
 #include "print/RasterHeader.h"
@@ -11,8 +13,7 @@
 #include <cups/cups.h>
 #include <cups/ppd.h>
 
-#include <sys/stat.h>
-
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -64,30 +65,6 @@ private:
     http_status_t m_status = HTTP_STATUS_OK;
 };
 
-// What tells one version of a PPD file from another.
-struct FileVersion {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
-    timespec changed{};
-    bool operator==(const FileVersion& o) const
-    {
-        return device == o.device && inode == o.inode && size == o.size &&
-               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
-               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
-    }
-};
-
-std::optional<FileVersion> versionOf(const QString& path)
-{
-    struct stat info {
-    };
-    if (::stat(path.toLocal8Bit().constData(), &info) != 0)
-        return std::nullopt;
-    return FileVersion{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
-}
-
 using PpdFile = std::unique_ptr<ppd_file_t, PpdCloser>;
 
 PpdFile openPpd(const QString& queue, const QString& path)
@@ -101,32 +78,47 @@ PpdFile openPpd(const QString& queue, const QString& path)
 }
 
 // Reading a PPD costs more than the rest of a label's way to the printer. A parsed one is
-// used again only while its file is the very same version; the queue's options are applied
-// afresh to every job.
+// used again only while its file is the very same version, by the rule of the settings
+// reader: a file changed within the racy window is parsed afresh at every job. The queue's
+// options are applied afresh to every job.
 class PpdCache
 {
 public:
     template <typename Use> PrinterPage with(const QString& queue, const QString& path, Use use)
     {
-        const std::optional<FileVersion> version = versionOf(path);
+        const QByteArray file = QFile::encodeName(path);
+        const timespec readStart = control::fileClockNow();
+        const std::optional<control::FileStamp> stamp = control::stampOf(file);
         std::lock_guard lock(m_mutex);
         auto found = m_files.find(queue);
-        if (found != m_files.end() && version && found->second.version == *version)
+        if (found != m_files.end() && stamp && found->second.stamp == *stamp)
             return use(*found->second.ppd);
         PpdFile ppd = openPpd(queue, path);
-        if (!version)
+        m_reads.fetch_add(1, std::memory_order_relaxed);
+        if (!stamp || !control::stampStaysTrue(file, *stamp, readStart)) {
+            m_files.erase(queue);
             return use(*ppd);
-        found = m_files.insert_or_assign(queue, Entry{std::move(ppd), *version}).first;
+        }
+        found = m_files.insert_or_assign(queue, Entry{std::move(ppd), *stamp}).first;
         return use(*found->second.ppd);
     }
+
+    void clear()
+    {
+        std::lock_guard lock(m_mutex);
+        m_files.clear();
+    }
+
+    qint64 reads() const { return m_reads.load(std::memory_order_relaxed); }
 
 private:
     struct Entry {
         PpdFile ppd;
-        FileVersion version;
+        control::FileStamp stamp;
     };
     std::mutex m_mutex;
     std::map<QString, Entry> m_files;
+    std::atomic<qint64> m_reads{0};
 };
 
 PpdCache& ppdCache()
@@ -285,6 +277,16 @@ PrinterPage printerPage(const QString& queue)
     if (!state)
         throw SurfaceError(QStringLiteral("no print queue %1").arg(queue));
     return printerPage(*state);
+}
+
+qint64 printerDescriptionReads()
+{
+    return ppdCache().reads();
+}
+
+void forgetPrinterDescriptions()
+{
+    ppdCache().clear();
 }
 
 std::optional<double> defaultPrinterDpi()

@@ -53,4 +53,9 @@ PrinterPage printerPageFromPpd(const QString& queue, const QString& ppdPath,
 // default printer or when its page cannot be told (a raw queue, no scheduler).
 std::optional<double> defaultPrinterDpi();
 
+// How often this process has parsed a queue's driver description: for tests and diagnostics.
+qint64 printerDescriptionReads();
+// Drops every parsed description, so that the next job of each queue parses its file again.
+void forgetPrinterDescriptions();
+
 } // namespace kvl::label

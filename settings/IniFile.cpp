@@ -92,6 +92,12 @@ public:
         eraseLocked(path);
     }
 
+    void clear()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_files.clear();
+    }
+
 private:
     static constexpr qsizetype MaxFiles = 4;
     struct Entry {
@@ -202,6 +208,11 @@ QString GetIniValue(const QString& section, const QString& key, const QString& f
 qint64 iniFileReads()
 {
     return g_fileReads.load(std::memory_order_relaxed);
+}
+
+void forgetSettingsFiles()
+{
+    cache().clear();
 }
 
 } // namespace kvl::control

@@ -38,5 +38,7 @@ QString GetIniValue(const QString& section, const QString& key, const QString& f
 
 // How often this process has read the bytes of a settings file: for tests and diagnostics.
 qint64 iniFileReads();
+// Drops every kept file, so that the next read of each looks at its bytes again.
+void forgetSettingsFiles();
 
 } // namespace kvl::control

@@ -6,8 +6,10 @@
 #include "render/PrintingSurface.h"
 #include "render/QtSurface.h"
 
+#include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QThread>
 
 #include <QtTest>
 
@@ -29,6 +31,7 @@ private slots:
     void defaultPrinterDpi();
     void bothFormsPrintTheSameLabel_data();
     void bothFormsPrintTheSameLabel();
+    void descriptionParsedAgainOnlyWhenChanged();
 
 private:
     bool m_ready = false;
@@ -186,6 +189,47 @@ void TestPrinterPage::bothFormsPrintTheSameLabel()
     QVERIFY(zbar.waitForFinished(30000));
     QCOMPARE(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(),
              QStringLiteral("KM450M2612000123"));
+}
+
+// A queue's parsed driver description serves later jobs only while its file stays the same
+// version: one just written is parsed for every job, and an edit that keeps the size is seen
+// by the very next job.
+void TestPrinterPage::descriptionParsedAgainOnlyWhenChanged()
+{
+    KVL_REQUIRE_LABEL_QUEUES(m_ready);
+    using kvl::label::printerDescriptionReads;
+    using kvl::label::printerPage;
+    LabelQueue queue(LabelQueue::Driver::Zpl, 203, QStringLiteral("Custom.100x130mm"));
+    QVERIFY2(queue.problem().isEmpty(), qPrintable(queue.problem()));
+
+    qint64 reads = printerDescriptionReads();
+    QCOMPARE(printerPage(queue.name()).dpiX, 203.0);
+    QCOMPARE(printerPage(queue.name()).dpiX, 203.0);
+    QCOMPARE(printerDescriptionReads(), reads + 2);
+
+    // Older than the racy window: parsed once, then kept.
+    QThread::msleep(2100);
+    reads = printerDescriptionReads();
+    QCOMPARE(printerPage(queue.name()).dpiX, 203.0);
+    QCOMPARE(printerPage(queue.name()).dpiX, 203.0);
+    QCOMPARE(printerDescriptionReads(), reads + 1);
+
+    QFile ppd(QStringLiteral("/etc/cups/ppd/%1.ppd").arg(queue.name()));
+    QVERIFY(ppd.open(QIODevice::ReadOnly));
+    QByteArray bytes = ppd.readAll();
+    ppd.close();
+    const QByteArray before = "*DefaultResolution: 203dpi";
+    QVERIFY(bytes.contains(before));
+    bytes.replace(before, "*DefaultResolution: 300dpi");
+    QVERIFY(ppd.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(ppd.write(bytes), bytes.size());
+    ppd.close();
+    QCOMPARE(printerPage(queue.name()).dpiX, 300.0);
+
+    kvl::label::forgetPrinterDescriptions();
+    reads = printerDescriptionReads();
+    QCOMPARE(printerPage(queue.name()).dpiX, 300.0);
+    QCOMPARE(printerDescriptionReads(), reads + 1);
 }
 
 QTEST_MAIN(TestPrinterPage)

@@ -186,6 +186,11 @@ void TestIniFreshness::readsAnUnchangedFileOnce()
     // The same answers as a reader that sees only the bytes.
     QCOMPARE(GetIniValue("Fixed_txt0", "FontName", file),
              kvl::control::findIniValue(Before, u"Fixed_txt0", u"FontName"));
+    // Forgotten: read once more, then kept again.
+    kvl::control::forgetSettingsFiles();
+    QCOMPARE(GetIniValue("Fixed_txt0", "Value", file), "1");
+    QCOMPARE(GetIniValue("Fixed_txt0", "Value", file), "1");
+    QCOMPARE(iniFileReads(), reads + 1);
 }
 
 void TestIniFreshness::readsEveryTime_data()

@@ -1,6 +1,5 @@
 #include "control/Korvel.h"
 
-#include "common/TextOfBytes.h"
 #include "control/ProgramFolder.h"
 #include "settings/IniFile.h"
 
@@ -22,6 +21,7 @@
 #include "render/WarmUp.h"
 #include "serial/PrinterCheck.h"
 #include "serial/QtSerialPort.h"
+#include "serial/ScanText.h"
 #include "serial/ScannerInput.h"
 #include "serial/ScannerLine.h"
 
@@ -313,9 +313,7 @@ void Korvel::onScannerComm()
 
 void Korvel::deliverScan(const QString& collected)
 {
-    // The line gives one character per byte; the scanner's bytes are UTF-8 or CP949 text. The
-    // whole collection is decoded at once, so a character split across reads stays whole.
-    const QString text = textOfBytes(collected.toLatin1());
+    const QString text = serial::scanText(collected);
     if (text.isEmpty())
         return;
     if (text.size() > 2)

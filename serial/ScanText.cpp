@@ -1,0 +1,13 @@
+#include "serial/ScanText.h"
+
+#include "common/TextOfBytes.h"
+
+namespace kvl::serial
+{
+
+QString scanText(const QString& collected)
+{
+    return control::textOfBytes(collected.toLatin1());
+}
+
+} // namespace kvl::serial

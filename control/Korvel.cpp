@@ -1,5 +1,6 @@
 #include "control/Korvel.h"
 
+#include "control/KorvelWaits.h"
 #include "control/ProgramFolder.h"
 #include "settings/IniFile.h"
 
@@ -69,6 +70,7 @@ struct Korvel::Members {
     std::unique_ptr<serial::SerialPort> printer;
     std::unique_ptr<label::PrintingSurface> surface;
     WarmUp warmUp = WarmUp::AtCreation;
+    serial::ReadWait replyWait = serial::kReplyWait;
 };
 
 Korvel::Korvel(QWidget* parent) : Korvel(WarmUp::AtCreation, parent) {}
@@ -326,9 +328,10 @@ QString Korvel::CheckPrinter()
 {
     m->errCode.clear();
     try {
-        m->errCode = serial::runPrinterCheck(*m->printer, [this](const QString& key) {
-            return iniValue(QStringLiteral("PRINTER"), key);
-        });
+        m->errCode = serial::runPrinterCheck(
+            *m->printer,
+            [this](const QString& key) { return iniValue(QStringLiteral("PRINTER"), key); },
+            m->replyWait);
         return m->errCode;
     } catch (const serial::SerialError& e) {
         raiseError(codeText(ErrorCode::CheckFailed));
@@ -399,6 +402,11 @@ serial::SerialPort& Korvel::Printer_Comm()
 bool Korvel::ModelWindowOpen() const
 {
     return m->modelWindowOpen;
+}
+
+void control::KorvelWaits::setReplyWait(Korvel& control, const serial::ReadWait& wait)
+{
+    control.m->replyWait = wait;
 }
 
 } // namespace kvl

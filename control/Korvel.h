@@ -25,6 +25,10 @@ namespace kvl::label
 {
 class PrintingSurface;
 }
+namespace kvl::control
+{
+struct KorvelWaits;
+}
 
 namespace kvl
 {
@@ -111,6 +115,7 @@ signals:
 
 private:
     class Host;
+    friend struct control::KorvelWaits;
     void raiseError(const QString& code);
     QString iniValue(const QString& section, const QString& key) const;
     // Returns the recordset it opened, which stays valid whatever the host's handler of a

@@ -23,11 +23,6 @@ const QString serverProvider = QStringLiteral("PostgreSQL");
 const QString providerKey = QStringLiteral("Provider");
 const QString serviceKey = QStringLiteral("Service");
 
-// A writer of the maintenance window or another station holds its lock for milliseconds;
-// one second covers that while keeping the host's user-interface thread from freezing for
-// the driver's default of five seconds when a file stays locked.
-constexpr int busyTimeoutMs = 1000;
-
 QString nextConnectionName()
 {
     static std::atomic<quint64> counter{0};
@@ -142,6 +137,19 @@ int Connection::Mode() const
     return m_mode;
 }
 
+void Connection::setBusyWait(std::chrono::milliseconds wait)
+{
+    if (m_open)
+        throw DatabaseError(
+            QStringLiteral("The busy wait cannot be changed while the connection is open."));
+    m_busyWait = wait;
+}
+
+std::chrono::milliseconds Connection::busyWait() const
+{
+    return m_busyWait;
+}
+
 void Connection::Open(const QString& connectionString, const QString& user, const QString& password,
                       int options)
 {
@@ -190,7 +198,7 @@ void Connection::openFile(const QString& path)
         QSqlDatabase db = driverDatabase(QStringLiteral("QSQLITE"));
         db.setConnectOptions(
             QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1%2")
-                .arg(busyTimeoutMs)
+                .arg(qint64(m_busyWait.count()))
                 .arg(readOnly ? QStringLiteral(";QSQLITE_OPEN_READONLY") : QString()));
         db.setDatabaseName(sqliteUri(path, readOnly));
         if (!db.open()) {

@@ -4,6 +4,7 @@
 #include <QSqlError>
 #include <QString>
 
+#include <chrono>
 #include <stdexcept>
 
 namespace kvl::database
@@ -35,6 +36,12 @@ QString serviceOf(const QString& connectionString);
 constexpr int connectTimeoutSeconds = 2;
 constexpr int statementTimeoutMs = 2000;
 
+// How long a statement on the file waits for another writer's lock before it fails. A writer
+// of the maintenance window or another station holds its lock for milliseconds; one second
+// covers that while keeping the host's user-interface thread from freezing for the driver's
+// default of five seconds when a file stays locked.
+constexpr std::chrono::milliseconds fileBusyWait{1000};
+
 // A statement refused because its Model is already in table Master.
 class DuplicateKeyError : public DatabaseError
 {
@@ -46,9 +53,9 @@ bool isDuplicateKey(const QSqlError& error);
 
 // A connection to the model database file, or to the model server of a libpq service.
 // Opening never creates a missing file; a file that is not a database, or that stays locked
-// beyond a short busy wait, fails to open. The server's password comes only from libpq's own
-// places (the password file or the service), never from the connection string.
-// Failures throw DatabaseError.
+// beyond the busy wait (fileBusyWait unless set otherwise), fails to open. The server's
+// password comes only from libpq's own places (the password file or the service), never from
+// the connection string. Failures throw DatabaseError.
 class Connection
 {
 public:
@@ -63,6 +70,9 @@ public:
     QString ConnectionString() const;
     void setMode(int mode);
     int Mode() const;
+    // The wait for a locked file, for the next Open; the server has its own bounds.
+    void setBusyWait(std::chrono::milliseconds wait);
+    std::chrono::milliseconds busyWait() const;
     // An empty connectionString uses the one set before.
     void Open(const QString& connectionString = QString(), const QString& user = QString(),
               const QString& password = QString(), int options = -1);
@@ -89,6 +99,7 @@ private:
     QString m_name;
     QString m_connectionString;
     int m_mode = 0;
+    std::chrono::milliseconds m_busyWait = fileBusyWait;
     bool m_open = false;
 };
 

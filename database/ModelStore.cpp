@@ -7,6 +7,11 @@
 namespace kvl::database
 {
 
+ModelStore::ModelStore(Dialect dialect, const QString& location)
+    : m_dialect(dialect), m_location(location), m_busyWait(fileBusyWait)
+{
+}
+
 ModelStore ModelStore::file(const QString& path)
 {
     return ModelStore(Dialect::File, path);
@@ -14,7 +19,14 @@ ModelStore ModelStore::file(const QString& path)
 
 ModelStore ModelStore::at(const QString& path) const
 {
-    return isFile() ? file(path) : *this;
+    return isFile() ? file(path).withBusyWait(m_busyWait) : *this;
+}
+
+ModelStore ModelStore::withBusyWait(std::chrono::milliseconds wait) const
+{
+    ModelStore store = *this;
+    store.m_busyWait = wait;
+    return store;
 }
 
 ModelStore ModelStore::service(const QString& name)

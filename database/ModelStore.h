@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 
 namespace kvl::database
@@ -35,15 +36,19 @@ public:
     // "FILE" or "service NAME", for messages.
     QString describe() const;
     // Where a statement for the file at path goes on this line: that file when the line keeps
-    // its models in a file, this server whatever path says.
+    // its models in a file, this server whatever path says. The busy wait stays.
     ModelStore at(const QString& path) const;
 
+    // How long a statement waits for another writer's lock on the file: fileBusyWait unless
+    // the caller gives another.
+    std::chrono::milliseconds busyWait() const { return m_busyWait; }
+    ModelStore withBusyWait(std::chrono::milliseconds wait) const;
+
 private:
-    ModelStore(Dialect dialect, const QString& location) : m_dialect(dialect), m_location(location)
-    {
-    }
+    ModelStore(Dialect dialect, const QString& location);
     Dialect m_dialect;
     QString m_location;
+    std::chrono::milliseconds m_busyWait;
 };
 
 // A service name as libpq's service file names its sections: letters, digits, "_", "-" and

@@ -204,6 +204,7 @@ void openModelQuery(Connection& connection, Recordset& recordset, const ModelSto
         recordset.Close();
     connection.setConnectionString(store.connectionString());
     connection.setMode(adModeReadWrite);
+    connection.setBusyWait(store.busyWait());
     connection.Open(QString(), QString(), QString(), -1);
     recordset.Open(sql, connection, adOpenStatic, adLockOptimistic, -1, values);
 }

@@ -79,7 +79,7 @@ public:
 // opened before the failure stays open. Shared by the control and the maintenance window.
 void openModelQuery(Connection& connection, Recordset& recordset, const QString& path,
                     const QString& sql, const QVariantList& values = QVariantList());
-// The same on the file or the server of a line's model store.
+// The same on the file or the server of a line's model store, with the store's busy wait.
 void openModelQuery(Connection& connection, Recordset& recordset, const ModelStore& store,
                     const QString& sql, const QVariantList& values = QVariantList());
 

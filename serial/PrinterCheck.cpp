@@ -10,12 +10,13 @@
 namespace kvl::serial
 {
 
-QString runPrinterCheck(SerialPort& port, const KeyReader& printerKey)
+QString runPrinterCheck(SerialPort& port, const KeyReader& printerKey, const ReadWait& wait)
 {
-    return runPrinterCheckWithEnd(port, printerKey).conditions;
+    return runPrinterCheckWithEnd(port, printerKey, wait).conditions;
 }
 
-PrinterCheckResult runPrinterCheckWithEnd(SerialPort& port, const KeyReader& printerKey)
+PrinterCheckResult runPrinterCheckWithEnd(SerialPort& port, const KeyReader& printerKey,
+                                          const ReadWait& wait)
 {
     const QString statusCheck = printerKey(QStringLiteral("STATUS_CHK"));
     const std::optional<bool> on = toBoolean(statusCheck);
@@ -38,13 +39,13 @@ PrinterCheckResult runPrinterCheckWithEnd(SerialPort& port, const KeyReader& pri
     port.setInBufferCount(0);
     port.setOutput(QStringLiteral("~HS"));
 
-    ReadPacer pacer(port, kReplyReadSlice);
+    ReadPacer pacer(port, wait.slice);
     QString reply;
     int count = 0;
     do {
         reply += pacer.read();
         ++count;
-    } while (count <= kReplyReadLimit && reply.size() < kReplyLength);
+    } while (count < wait.reads && reply.size() < kReplyLength);
 
     // No answer, part of one, or more than one: not reported.
     if (reply.size() != kReplyLength)

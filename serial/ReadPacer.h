@@ -9,6 +9,14 @@ namespace kvl::serial
 
 class SerialPort;
 
+// The limit of a polling wait: at most `reads` counted reads, each waiting for data for at
+// most one slice, so that a wait with nothing to read spans about reads x slice. The line's
+// callers use the system's limits; a caller may pass shorter ones.
+struct ReadWait {
+    int reads = 0;
+    std::chrono::microseconds slice{0};
+};
+
 // One counted read of a polling wait: yield to the host's event processing, then, when
 // nothing is waiting, wait for data for at most one slice, then take what has arrived.
 // Reads keep to a schedule of one slice each from the first read on, so that a count of reads

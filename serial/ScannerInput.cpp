@@ -23,11 +23,11 @@ qsizetype completeScanLength(const QString& text)
     return 0;
 }
 
-QString collectScan(SerialPort& port, const QString& begun)
+QString collectScan(SerialPort& port, const QString& begun, const ReadWait& wait)
 {
-    ReadPacer pacer(port, kScanReadSlice);
+    ReadPacer pacer(port, wait.slice);
     QString text = begun;
-    for (int count = 1; count <= kScanReads; ++count) {
+    for (int count = 1; count <= wait.reads; ++count) {
         text += pacer.read();
         if (isScanComplete(text))
             break;

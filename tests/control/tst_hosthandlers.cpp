@@ -7,6 +7,7 @@
 #include "RecordingSurface.h"
 #include "SqliteFile.h"
 #include "StatusReply.h"
+#include "control/KorvelWaits.h"
 #include "database/Connection.h"
 #include "database/Recordset.h"
 #include "serial/SerialPort.h"
@@ -188,6 +189,9 @@ private slots:
         line.writeDatabase(models);
         line.writeIni(lineIni(QString(), printer.slavePath(), "True") + barcodeLayout);
         Korvel control;
+        // The silent printer's check ends in the wait: half a second holds the nested call.
+        if (!answers)
+            control::KorvelWaits::setReplyWait(control, {10000, std::chrono::microseconds{50}});
         label::RecordingSurface& paper = printOnRecording(control);
         control.setSetPath(line.folder.path());
         CodeRecorder recorder(control);

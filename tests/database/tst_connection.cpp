@@ -1,6 +1,7 @@
 #include "ModelDbFixture.h"
 #include "TestFolder.h"
 #include "database/Connection.h"
+#include "database/ModelStore.h"
 #include "database/Recordset.h"
 #include "modeltools/ModelFile.h"
 
@@ -29,6 +30,7 @@ private slots:
     void missingFileFailsAndCreatesNothing();
     void emptyConnectionStringFails();
     void randomBytesFailAndStayUnchanged();
+    void lockedFileFailsAfterShortWait_data();
     void lockedFileFailsAfterShortWait();
     void readOnlyModeRefusesWrites();
     void closeIsIdempotentAndReopens();
@@ -150,11 +152,24 @@ void ConnectionTest::randomBytesFailAndStayUnchanged()
     QCOMPARE(entries(folder.path()), QStringList{QStringLiteral("Korvel_DB.mdb")});
 }
 
+void ConnectionTest::lockedFileFailsAfterShortWait_data()
+{
+    QTest::addColumn<QString>("opener");
+    QTest::addColumn<int>("waitMs"); // 0: the system's wait
+    QTest::newRow("the system's second") << "connection" << 0;
+    QTest::newRow("a connection's own wait") << "connection" << 100;
+    QTest::newRow("a line store's own wait") << "store" << 100;
+}
+
 void ConnectionTest::lockedFileFailsAfterShortWait()
 {
+    QFETCH(QString, opener);
+    QFETCH(int, waitMs);
     TestFolder folder;
     createModelDatabase(folder.path());
     const QString path = kvl::modelDatabasePath(folder.path());
+    // The control's store waits as long as a bare connection.
+    QCOMPARE(ModelStore::forFolder(folder.path(), QString(), QString()).busyWait(), fileBusyWait);
 
     {
         QSqlDatabase writer = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "writer");
@@ -164,18 +179,40 @@ void ConnectionTest::lockedFileFailsAfterShortWait()
         QVERIFY(lock.exec(QStringLiteral("begin exclusive")));
 
         Connection c;
-        c.setMode(adModeReadWrite);
+        Recordset rs;
+        const std::chrono::milliseconds wait =
+            waitMs == 0 ? fileBusyWait : std::chrono::milliseconds(waitMs);
+        const auto open = [&] {
+            if (opener == QLatin1String("store")) {
+                // Kept when the store is pointed at the statement's file.
+                const ModelStore store = ModelStore::file(path).withBusyWait(wait).at(path);
+                openModelQuery(c, rs, store, QStringLiteral("select * from Master"));
+            } else {
+                if (waitMs != 0)
+                    c.setBusyWait(wait);
+                c.setMode(adModeReadWrite);
+                c.Open(connectionStringFor(path));
+            }
+        };
         QElapsedTimer timer;
         timer.start();
-        QVERIFY_THROWS_EXCEPTION(DatabaseError, c.Open(connectionStringFor(path)));
-        // The busy wait is about a second; the bound only shows it is not the driver's
-        // five seconds or an endless wait, with room for a loaded machine.
-        QVERIFY2(timer.elapsed() < 4500, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, open());
+        const qint64 elapsed = timer.elapsed();
         QCOMPARE(c.State(), int(adStateClosed));
+        if (waitMs == 0) {
+            // About a second: it waits, and not for the driver's five seconds or endlessly,
+            // with room for a loaded machine.
+            QVERIFY2(elapsed >= 400 && elapsed < 4500, qPrintable(QString::number(elapsed)));
+        } else {
+            // The caller's wait, not the system's.
+            QVERIFY2(elapsed < fileBusyWait.count(), qPrintable(QString::number(elapsed)));
+        }
 
         QVERIFY(lock.exec(QStringLiteral("rollback")));
-        c.Open(connectionStringFor(path));
+        open();
         QCOMPARE(c.State(), int(adStateOpen));
+        rs.Close();
+        c.Close();
         lock.finish();
         writer.close();
     }
@@ -211,6 +248,7 @@ void ConnectionTest::closeIsIdempotentAndReopens()
     c.Open();
     QVERIFY_THROWS_EXCEPTION(DatabaseError, c.Open());
     QVERIFY_THROWS_EXCEPTION(DatabaseError, c.setConnectionString(QString()));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, c.setBusyWait(std::chrono::milliseconds(10)));
     c.Close();
     c.Close();
     QCOMPARE(c.State(), int(adStateClosed));

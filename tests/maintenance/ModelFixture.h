@@ -2,6 +2,8 @@
 
 #include "TestFolder.h"
 
+#include "database/Connection.h"
+#include "database/ModelStore.h"
 #include "maintenance/ModelOwner.h"
 
 #include <QList>
@@ -9,6 +11,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -53,6 +56,9 @@ private:
 };
 
 // Holds an exclusive transaction on a database file, as another writer would.
+// A lock of the test's own lasts until the test drops it, so a statement under it fails
+// after any busy wait; shortBusyWait makes that failure quick (RecordingOwner::busyWait).
+constexpr std::chrono::milliseconds shortBusyWait{50};
 class ExclusiveLock
 {
 public:
@@ -65,7 +71,8 @@ private:
     QString m_name;
 };
 
-// A control for the window: it records every ErrEvent and selection.
+// A control for the window: it records every ErrEvent and selection. Its store is the file
+// of the folder, as the control's, waiting busyWait for a locked file.
 class RecordingOwner : public maintenance::ModelOwner
 {
 public:
@@ -73,8 +80,13 @@ public:
     QString SetPath() const override { return folder; }
     void ErrEvent(QString& num) override;
     void setSelectModel(const QString& model) override { selections << model; }
+    database::ModelStore modelStore() const override
+    {
+        return ModelOwner::modelStore().withBusyWait(busyWait);
+    }
 
     QString folder;
+    std::chrono::milliseconds busyWait = database::fileBusyWait;
     QStringList errors;
     QStringList selections;
     // Runs inside ErrEvent, after the code is recorded.

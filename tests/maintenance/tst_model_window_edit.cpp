@@ -383,6 +383,7 @@ void TestModelWindowEdit::lockedFileOnOk()
     QFETCH(QString, mode);
     ModelFolder folder(threeModels());
     RecordingOwner owner(folder.path());
+    owner.busyWait = shortBusyWait;
     Model_Manage w;
     QVERIFY(openWindow(w, owner));
     clickRow(w, 2);

@@ -116,6 +116,7 @@ void TestModelWindowList::loadFailure()
     if (kind == "locked")
         lock = std::make_unique<ExclusiveLock>(folder.databaseFile());
     RecordingOwner owner(folder.path());
+    owner.busyWait = shortBusyWait;
     Model_Manage w;
     QVERIFY(openWindow(w, owner));
     QCOMPARE(owner.errors, QStringList{"15"});
@@ -233,6 +234,7 @@ void TestModelWindowList::failedRefreshKeepsWindowUsable()
 {
     ModelFolder folder(threeModels());
     RecordingOwner owner(folder.path());
+    owner.busyWait = shortBusyWait;
     Model_Manage w;
     QVERIFY(openWindow(w, owner));
     {

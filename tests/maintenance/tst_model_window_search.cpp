@@ -243,6 +243,7 @@ void TestModelWindowSearch::lockedFile()
 {
     ModelFolder folder(models());
     RecordingOwner owner(folder.path());
+    owner.busyWait = shortBusyWait;
     Model_Manage w;
     QVERIFY(openWindow(w, owner));
     {

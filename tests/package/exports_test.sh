@@ -13,7 +13,7 @@ echo "$symbols" | grep -q 'kvl::Korvel::GetLabel' || {
     exit 1
 }
 found=$(echo "$symbols" |
-    grep -E 'RecordingSurface|buildStatusReply|printerStatusForLine|communicationField|PrinterStatus|setClock|kvl::test::' ||
+    grep -E 'RecordingSurface|buildStatusReply|printerStatusForLine|communicationField|PrinterStatus|setClock|KorvelWaits|kvl::test::' ||
     true)
 if [ -n "$found" ]; then
     echo "test support exported by $lib:" >&2

@@ -18,8 +18,13 @@ namespace
 
 using Keys = QHash<QString, QString>;
 
+// A wait of half a second for checks that end in it: long enough for a printer on this
+// machine to have answered what it answers, short beside the system's five seconds.
+constexpr ReadWait shortWait{10000, std::chrono::microseconds{50}};
+
 // A printer line on a pseudo-terminal as port COM1; other port numbers name devices of
-// the devices map, or none.
+// the devices map, or none. The check waits as long as the system's check unless told
+// otherwise.
 struct Printer {
     Pty pty;
     QHash<int, QString> devices;
@@ -27,14 +32,17 @@ struct Printer {
         [this](int n) { return n == 1 ? pty.slavePath() : devices.value(n); })};
     Keys keys{{"STATUS_CHK", "True"}, {"PORT", "COM1"},  {"BAUD", "9600"},
               {"PARITY", "N"},        {"DATABITS", "8"}, {"STOPBITS", "1"}};
+    ReadWait wait = kReplyWait;
 
     QString check()
     {
-        return runPrinterCheck(port, [this](const QString& key) { return keys.value(key); });
+        return runPrinterCheck(
+            port, [this](const QString& key) { return keys.value(key); }, wait);
     }
     PrinterCheckResult status()
     {
-        return runPrinterCheckWithEnd(port, [this](const QString& key) { return keys.value(key); });
+        return runPrinterCheckWithEnd(
+            port, [this](const QString& key) { return keys.value(key); }, wait);
     }
     void answerWith(const QString& reply, Pty::Pacing pacing = {})
     {
@@ -62,6 +70,7 @@ PrinterStatus fitStatus()
 } // namespace
 
 Q_DECLARE_METATYPE(kvl::serial::PrinterStatus)
+Q_DECLARE_METATYPE(kvl::serial::ReadWait)
 
 // The printer status check against a printer on a real pseudo-terminal.
 class TestPrinterCheck : public QObject
@@ -84,6 +93,7 @@ private slots:
     void portFailures();
     void failureBeforeOpeningRetries();
     void secondCheckKeepsLine();
+    void silentPrinter_data();
     void silentPrinter();
     void lateSlowReply();
     void simulator_data();
@@ -128,7 +138,7 @@ void TestPrinterCheck::outcomes()
     QCOMPARE(result.replyLength, kReplyLength);
     QVERIFY(printer.port.PortOpen());
     QCOMPARE(printer.pty.queriesSeen(), 1);
-    QVERIFY(printer.port.inputs() < kReplyReadLimit);
+    QVERIFY(printer.port.inputs() < kReplyWait.reads);
 }
 
 void TestPrinterCheck::replyOfOtherLength_data()
@@ -146,6 +156,7 @@ void TestPrinterCheck::replyOfOtherLength()
 {
     QFETCH(QString, reply);
     Printer printer;
+    printer.wait = shortWait; // 81 characters: the check ends in the wait
     printer.answerWith(reply);
     const PrinterCheckResult result = printer.status();
     QCOMPARE(result.conditions, QString());
@@ -310,9 +321,18 @@ void TestPrinterCheck::secondCheckKeepsLine()
     QCOMPARE(printer.check(), QStringLiteral("1"));
 }
 
+void TestPrinterCheck::silentPrinter_data()
+{
+    QTest::addColumn<ReadWait>("wait");
+    QTest::newRow("the system's five seconds") << kReplyWait;
+    QTest::newRow("half a second") << shortWait;
+}
+
 void TestPrinterCheck::silentPrinter()
 {
+    QFETCH(ReadWait, wait);
     Printer printer;
+    printer.wait = wait;
     int ticks = 0;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, &timer, [&ticks] { ++ticks; });
@@ -324,10 +344,11 @@ void TestPrinterCheck::silentPrinter()
     QCOMPARE(result.conditions, QString());
     QCOMPARE(result.end, CheckEnd::NoFullReply);
     QCOMPARE(result.replyLength, 0);
-    QCOMPARE(printer.port.inputs(), kReplyReadLimit + 1);
+    QCOMPARE(printer.port.inputs(), wait.reads);
     QCOMPARE(printer.pty.read(1000), QByteArray("~HS"));
-    // About five seconds: neither a bare spin nor an endless wait.
-    QVERIFY2(elapsed >= 2000 && elapsed < 60000, qPrintable(QString::number(elapsed)));
+    // About reads x slice: neither a bare spin nor an endless wait.
+    const qint64 span = wait.reads * wait.slice.count() / 1000;
+    QVERIFY2(elapsed >= span * 2 / 5 && elapsed < span * 12, qPrintable(QString::number(elapsed)));
     QVERIFY2(ticks >= elapsed / 20 / 4, qPrintable(QString::number(ticks)));
 }
 
@@ -336,9 +357,10 @@ void TestPrinterCheck::lateSlowReply()
     Printer printer;
     PrinterStatus s = fitStatus();
     s.paperOut = true;
+    // Begun after one and a half seconds: within the system's wait.
     printer.answerWith(buildStatusReply(s), Pty::Pacing{9600, 1500});
     QCOMPARE(printer.check(), QStringLiteral("5"));
-    QVERIFY(printer.port.inputs() < kReplyReadLimit);
+    QVERIFY(printer.port.inputs() < kReplyWait.reads);
 }
 
 void TestPrinterCheck::simulator_data()
@@ -346,12 +368,15 @@ void TestPrinterCheck::simulator_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("conditions");
     QTest::addColumn<bool>("fails");
+    QTest::addColumn<ReadWait>("wait");
     QTest::newRow("paper and ribbon out, paced")
-        << QStringList{"--paper-out", "--ribbon-out", "--pace", "9600"} << "5,9" << false;
+        << QStringList{"--paper-out", "--ribbon-out", "--pace", "9600"} << "5,9" << false
+        << kReplyWait;
     QTest::newRow("19200 7E reported")
-        << QStringList{"--baud", "19200", "--parity", "E", "--databits", "7"} << "1,2,3" << false;
-    QTest::newRow("partial reply") << QStringList{"--partial", "40"} << "" << false;
-    QTest::newRow("garbled reply") << QStringList{"--garbled"} << "" << true;
+        << QStringList{"--baud", "19200", "--parity", "E", "--databits", "7"} << "1,2,3" << false
+        << kReplyWait;
+    QTest::newRow("partial reply") << QStringList{"--partial", "40"} << "" << false << shortWait;
+    QTest::newRow("garbled reply") << QStringList{"--garbled"} << "" << true << kReplyWait;
 }
 
 void TestPrinterCheck::simulator()
@@ -359,6 +384,7 @@ void TestPrinterCheck::simulator()
     QFETCH(QStringList, arguments);
     QFETCH(QString, conditions);
     QFETCH(bool, fails);
+    QFETCH(ReadWait, wait);
     const QString program = kvl::test::binDir() + QStringLiteral("/kvllabel-printer-sim");
     QVERIFY2(QFileInfo::exists(program), qPrintable(program));
     kvl::test::TestFolder folder;
@@ -370,6 +396,7 @@ void TestPrinterCheck::simulator()
     QCOMPARE(QString::fromLocal8Bit(sim.readLine()).trimmed(), link);
 
     Printer printer;
+    printer.wait = wait;
     printer.devices[2] = link;
     printer.keys[QStringLiteral("PORT")] = QStringLiteral("COM2");
     if (fails) {

@@ -14,13 +14,18 @@ using kvl::test::Pty;
 namespace
 {
 
+// A tenth of a second for collections that end in the wait, beside the system's second.
+constexpr ReadWait shortWait{200, std::chrono::microseconds{500}};
+
 // A scanner on a pseudo-terminal, its line opened from section "Scanner" and every
-// notification handled by one collection, as the control does.
+// notification handled by one collection, as the control does; the collections wait as long
+// as the system's unless told otherwise.
 struct Scanner {
     Pty pty;
     CountingPort port{std::make_unique<QtSerialPort>([this](int) { return pty.slavePath(); })};
     QStringList collections;
     int failures = 0;
+    ReadWait wait = kScanWait;
 
     Scanner()
     {
@@ -32,7 +37,7 @@ struct Scanner {
         openScannerLine(port, [&keys](const QString& key) { return keys.value(key); });
         QObject::connect(&port, &SerialPort::OnComm, &port, [this] {
             try {
-                collections << collectScan(port);
+                collections << collectScan(port, QString(), wait);
             } catch (const SerialError&) {
                 ++failures;
             }
@@ -126,7 +131,7 @@ void TestScannerInput::wholeScan()
     scanner.pty.write("ABC123\r\n");
     QTRY_COMPARE_WITH_TIMEOUT(scanner.collections.size(), 1, 10000);
     QCOMPARE(scanner.collections[0], QStringLiteral("ABC123\r\n"));
-    QVERIFY(scanner.port.inputs() < kScanReads);
+    QVERIFY(scanner.port.inputs() < kScanWait.reads);
     QTest::qWait(100);
     QCOMPARE(scanner.collections.size(), 1);
 }
@@ -160,14 +165,15 @@ void TestScannerInput::lineEndOnly()
 void TestScannerInput::carriageReturnAlone()
 {
     Scanner scanner;
+    scanner.wait = shortWait;
     QElapsedTimer timer;
     timer.start();
     scanner.pty.write("ABC\r");
     QTRY_COMPARE_WITH_TIMEOUT(scanner.collections.size(), 1, 20000);
     QCOMPARE(scanner.collections[0], QStringLiteral("ABC\r"));
-    QCOMPARE(scanner.port.inputs(), kScanReads);
-    // 2000 reads take about a second; far less would mean the reads do not wait.
-    QVERIFY2(timer.elapsed() >= 500, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(scanner.port.inputs(), shortWait.reads);
+    // 200 reads take about a tenth of a second; far less would mean the reads do not wait.
+    QVERIFY2(timer.elapsed() >= 50, qPrintable(QString::number(timer.elapsed())));
 }
 
 void TestScannerInput::lineFeedBeforeCarriageReturn()
@@ -177,7 +183,7 @@ void TestScannerInput::lineFeedBeforeCarriageReturn()
     QTimer::singleShot(50, &scanner.port, [&scanner] { scanner.pty.write("DEF\r"); });
     QTRY_COMPARE_WITH_TIMEOUT(scanner.collections.size(), 1, 10000);
     QCOMPARE(scanner.collections[0], QStringLiteral("ABC\nDEF\r"));
-    QVERIFY(scanner.port.inputs() < kScanReads);
+    QVERIFY(scanner.port.inputs() < kScanWait.reads);
 }
 
 void TestScannerInput::nothingToRead()
@@ -189,9 +195,10 @@ void TestScannerInput::nothingToRead()
     timer.start(10);
     QElapsedTimer clock;
     clock.start();
+    // The system's wait: about a second.
     QCOMPARE(collectScan(scanner.port), QString());
     const qint64 elapsed = clock.elapsed();
-    QCOMPARE(scanner.port.inputs(), kScanReads);
+    QCOMPARE(scanner.port.inputs(), kScanWait.reads);
     QVERIFY2(elapsed >= 500 && elapsed < 10000, qPrintable(QString::number(elapsed)));
     // The host's timers ran all along the wait.
     QVERIFY2(ticks >= elapsed / 10 / 4, qPrintable(QString::number(ticks)));
@@ -225,6 +232,7 @@ void TestScannerInput::pacedScanArrivesWhole()
 void TestScannerInput::noiseAndBurst()
 {
     Scanner scanner;
+    scanner.wait = shortWait; // the last collection, with no line end behind it, ends in it
     QByteArray noise(1 << 20, '\0');
     QRandomGenerator random(2024);
     for (char& c : noise)

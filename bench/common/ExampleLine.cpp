@@ -1,4 +1,4 @@
-#include "ExampleLine.h"
+#include "bench/common/ExampleLine.h"
 
 #include "control/Korvel.h"
 #include "modeltools/ModelFile.h"

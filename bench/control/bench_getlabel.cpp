@@ -1,13 +1,13 @@
 // One whole label request on the example line: database look-up, every info.ini read and the
 // rendering, to a PDF file, to a PNG file (300 dpi) and to the recording surface.
 
-#include "ExampleLine.h"
-#include "RecordingSurface.h"
+#include "bench/common/ExampleLine.h"
 #include "control/Korvel.h"
 #include "label/LabelHost.h"
 #include "label/PrintJob.h"
 #include "render/QtSurface.h"
 #include "settings/IniFile.h"
+#include "tests/support/RecordingSurface.h"
 
 #include <QApplication>
 #include <QFile>

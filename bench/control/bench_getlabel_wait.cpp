@@ -3,7 +3,7 @@
 // after a delay, and one that never answers (the longest wait; the label is printed all the
 // same and the answer is "OK"). Real time, one label to a PDF file per iteration.
 
-#include "ExampleLine.h"
+#include "bench/common/ExampleLine.h"
 #include "control/Korvel.h"
 #include "render/QtSurface.h"
 

@@ -6,8 +6,6 @@
 // "--lookups SECONDS" only looks models up, "--editor SECONDS" edits; each writes its figures
 // on standard output. Without those arguments it is the benchmark that starts them.
 
-#include "PgCluster.h"
-#include "RecordingSurface.h"
 #include "control/Korvel.h"
 #include "database/Connection.h"
 #include "database/MasterSchema.h"
@@ -15,6 +13,8 @@
 #include "database/Recordset.h"
 #include "modeltools/ModelFile.h"
 #include "modeltools/ModelImport.h"
+#include "tests/support/PgCluster.h"
+#include "tests/support/RecordingSurface.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,7 +3,7 @@
 // ready to hand over, the hand-over itself, and to the last byte at the printer, for each form
 // of the job.
 
-#include "ExampleLine.h"
+#include "bench/common/ExampleLine.h"
 #include "control/Korvel.h"
 #include "print/PrinterJob.h"
 #include "print/PrinterPage.h"

@@ -4,11 +4,11 @@
 //   BM_SilentCheckCpu / BM_EmptyScanCpu: processor time (user + system) of a wait that runs
 //   its full count of reads, against its wall time.
 
-#include "Pty.h"
 #include "StatusReply.h"
 #include "serial/PrinterCheck.h"
 #include "serial/QtSerialPort.h"
 #include "serial/ScannerInput.h"
+#include "tests/support/Pty.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 // first and second label, with the warm-up at creation (a host) and with the first label (as
 // `kvllabel print` makes its one label).
 
-#include "ExampleLine.h"
+#include "bench/common/ExampleLine.h"
 #include "control/Korvel.h"
 #include "render/QtSurface.h"
 

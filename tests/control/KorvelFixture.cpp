@@ -1,7 +1,7 @@
-#include "KorvelFixture.h"
+#include "tests/control/KorvelFixture.h"
 
-#include "ModelDbFixture.h"
 #include "modeltools/ModelFile.h"
+#include "tests/support/ModelRows.h"
 
 namespace kvl::test
 {

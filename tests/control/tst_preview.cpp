@@ -1,7 +1,7 @@
 // Label previews through the control's public preview surface: the example label to PNG and
 // PDF files at a chosen resolution, read back with zbarimg.
-#include "KorvelFixture.h"
-#include "LabelQueue.h"
+#include "tests/control/KorvelFixture.h"
+#include "tests/support/LabelQueue.h"
 
 #include "control/Preview.h"
 

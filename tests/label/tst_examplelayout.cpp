@@ -1,7 +1,7 @@
-#include "LabelJobFixture.h"
 #include "label/PrintJob.h"
 #include "render/Fonts.h"
 #include "render/QtSurface.h"
+#include "tests/label/LabelJobFixture.h"
 
 #ifdef KVL_HAVE_INI_READER
 #include "settings/IniFile.h"

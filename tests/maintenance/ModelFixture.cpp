@@ -1,6 +1,6 @@
-#include "ModelFixture.h"
+#include "tests/maintenance/ModelFixture.h"
 
-#include "SqliteFile.h"
+#include "tests/support/SqliteFile.h"
 
 #include "maintenance/Model_Manage.h"
 

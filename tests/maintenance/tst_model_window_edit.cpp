@@ -1,5 +1,5 @@
 // Add, modify and delete: the states of the window and what reaches the database file.
-#include "ModelFixture.h"
+#include "tests/maintenance/ModelFixture.h"
 
 #include "maintenance/Model_Manage.h"
 

@@ -1,5 +1,5 @@
 // Search by column prefix, the model selection, and the window run modally.
-#include "ModelFixture.h"
+#include "tests/maintenance/ModelFixture.h"
 
 #include "maintenance/Model_Manage.h"
 #include "modeltools/ModelFile.h"

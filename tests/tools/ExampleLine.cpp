@@ -1,6 +1,6 @@
-#include "ExampleLine.h"
+#include "tests/tools/ExampleLine.h"
 
-#include "CliRun.h"
+#include "tests/tools/CliRun.h"
 
 namespace kvl::test
 {

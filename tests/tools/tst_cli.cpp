@@ -1,9 +1,9 @@
 // The kvllabel command line as a line engineer runs it.
 
-#include "CliRun.h"
-#include "ExampleLine.h"
-#include "PrinterSim.h"
-#include "TestFolder.h"
+#include "tests/support/PrinterSim.h"
+#include "tests/support/TestFolder.h"
+#include "tests/tools/CliRun.h"
+#include "tests/tools/ExampleLine.h"
 
 #include <QImage>
 #include <QProcess>

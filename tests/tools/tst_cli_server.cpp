@@ -1,10 +1,10 @@
 // The kvllabel command line with lines that keep their models on a real PostgreSQL server.
 
-#include "CliRun.h"
-#include "ExampleLine.h"
-#include "MdbTools.h"
-#include "PgCluster.h"
-#include "TestFolder.h"
+#include "tests/support/MdbTools.h"
+#include "tests/support/PgCluster.h"
+#include "tests/support/TestFolder.h"
+#include "tests/tools/CliRun.h"
+#include "tests/tools/ExampleLine.h"
 
 #include <QProcess>
 #include <QtTest>

@@ -1,9 +1,9 @@
 // Labels on real CUPS queues with the ZPL label-printer driver, read back from the dots the
 // virtual label printer received.
 
-#include "CliRun.h"
-#include "LabelQueue.h"
-#include "TestFolder.h"
+#include "tests/support/LabelQueue.h"
+#include "tests/support/TestFolder.h"
+#include "tests/tools/CliRun.h"
 
 #include <QImage>
 #include <QProcess>

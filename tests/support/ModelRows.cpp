@@ -1,6 +1,6 @@
-#include "ModelDbFixture.h"
+#include "tests/support/ModelRows.h"
 
-#include "SqliteFile.h"
+#include "tests/support/SqliteFile.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

@@ -1,5 +1,6 @@
 #include "tests/support/ModelRows.h"
 
+#include "database/MasterSchema.h"
 #include "tests/support/SqliteFile.h"
 
 #include <QSqlDatabase>
@@ -38,8 +39,7 @@ QVariantList modelRow(const QString& model, const QString& maxPower)
 
 QByteArray csvHeader()
 {
-    return "Model,MaxPower,VoltageAtPmax,CurrentAtPmax,OpenCircuitVoltage,OpenCircuitCurrent,"
-           "MaxSystemVoltage,TxtLine,Weight\n";
+    return database::masterColumns().join(QLatin1Char(',')).toUtf8() + '\n';
 }
 
 QByteArray csvRow(const QByteArray& model)

@@ -1,6 +1,7 @@
 // The kvllabel command line with lines that keep their models on a real PostgreSQL server.
 
 #include "tests/support/MdbTools.h"
+#include "tests/support/ModelRows.h"
 #include "tests/support/PgCluster.h"
 #include "tests/support/TestFolder.h"
 #include "tests/tools/CliRun.h"
@@ -81,11 +82,8 @@ private slots:
         // Another line's file that holds one model the server has already: nothing is copied.
         TestFolder other;
         QCOMPARE(kvllabel({"db", "init", other.path()}).exitCode, 0);
-        other.write(QStringLiteral("m.csv"),
-                    "Model,MaxPower,VoltageAtPmax,CurrentAtPmax,OpenCircuitVoltage,"
-                    "OpenCircuitCurrent,MaxSystemVoltage,TxtLine,Weight\n"
-                    "KM-NEW-1,1,1,1,1,1,1,new,1\n"
-                    "km-480b-120h,2,2,2,2,2,2,clash,2\n");
+        other.write(QStringLiteral("m.csv"), csvHeader() + "KM-NEW-1,1,1,1,1,1,1,new,1\n"
+                                                           "km-480b-120h,2,2,2,2,2,2,clash,2\n");
         QCOMPARE(kvllabel({"db", "import", other.path(), other.file("m.csv")}).exitCode, 0);
         const Run refused = kvllabel({"db", "copy", other.path(), "--service", "models"});
         QCOMPARE(refused.exitCode, 1);

@@ -3,6 +3,7 @@
 // before the index reads the whole table for every model.
 
 #include "modeltools/ModelFile.h"
+#include "tests/support/MasterTable.h"
 #include "tests/support/ModelRows.h"
 
 #include <QFile>

@@ -1,6 +1,7 @@
 #include "tests/control/KorvelFixture.h"
 
 #include "modeltools/ModelFile.h"
+#include "tests/support/MasterTable.h"
 #include "tests/support/ModelRows.h"
 
 namespace kvl::test

@@ -5,7 +5,7 @@
 #include "modeltools/ModelFile.h"
 #include "serial/SerialPort.h"
 #include "tests/control/KorvelFixture.h"
-#include "tests/support/ModelRows.h"
+#include "tests/support/MasterTable.h"
 #include "tests/support/PrinterSim.h"
 #include "tests/support/RecordingSurface.h"
 

@@ -1,6 +1,7 @@
 #include "database/Connection.h"
 #include "database/Recordset.h"
 #include "modeltools/ModelFile.h"
+#include "tests/support/MasterTable.h"
 #include "tests/support/ModelRows.h"
 #include "tests/support/TestFolder.h"
 

@@ -7,6 +7,7 @@
 #include "database/Recordset.h"
 #include "modeltools/ModelFile.h"
 #include "modeltools/ModelFileError.h"
+#include "tests/support/MasterTable.h"
 #include "tests/support/ModelRows.h"
 #include "tests/support/PgCluster.h"
 #include "tests/support/TestFolder.h"

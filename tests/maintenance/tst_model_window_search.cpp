@@ -99,7 +99,8 @@ void TestModelWindowSearch::prefix()
     QFETCH(QString, column);
     QFETCH(QString, text);
     QFETCH(QStringList, found);
-    ModelFolder folder(models());
+    // The hits in table order: a file without the index on Model returns them as stored.
+    ModelFolder folder = ModelFolder::withoutModelIndex(models());
     RecordingOwner owner(folder.path());
     Model_Manage w;
     QVERIFY(openWindow(w, owner));
@@ -241,7 +242,8 @@ void TestModelWindowSearch::noMatchClearsGrid()
 
 void TestModelWindowSearch::lockedFile()
 {
-    ModelFolder folder(models());
+    // The hits in table order, as in prefix().
+    ModelFolder folder = ModelFolder::withoutModelIndex(models());
     RecordingOwner owner(folder.path());
     Model_Manage w;
     QVERIFY(openWindow(w, owner));

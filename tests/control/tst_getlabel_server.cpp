@@ -23,11 +23,6 @@ using namespace kvl::test;
 namespace
 {
 
-QByteArray serverSection(const QString& service)
-{
-    return "[Database]\nDriver=PostgreSQL\nService=" + service.toUtf8() + "\n";
-}
-
 struct Answer {
     QString answer;
     QStringList codes;

@@ -2,6 +2,7 @@
 // rehearsal prints nothing, writes no file, sends nothing on the printer's status line and
 // raises no code; a fault in the layout is left to the label that meets it.
 #include "tests/control/KorvelFixture.h"
+#include "tests/support/ExampleLabel.h"
 #include "tests/support/LabelQueue.h"
 #include "tests/support/Pty.h"
 

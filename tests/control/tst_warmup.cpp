@@ -2,6 +2,7 @@
 // at creation. Its own program: the warm-up is done once per process, so the cold control
 // must come first.
 #include "tests/control/KorvelFixture.h"
+#include "tests/support/ExampleLabel.h"
 
 #include "control/Preview.h"
 

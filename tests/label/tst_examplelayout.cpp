@@ -76,8 +76,7 @@ QString glassIds(int count)
 void useExampleLine(RecordingHost& host)
 {
     host.clock = [] { return QDateTime(QDate(2024, 3, 5), QTime(7, 5)); };
-    host.testFolder().copyExample("line1/info.ini");
-    host.testFolder().copyExample("line1/logo.png");
+    host.testFolder().copyExampleLayout();
 #ifdef KVL_HAVE_INI_READER
     const QString path = host.iniPath();
     host.reader = [path](const QString& section, const QString& key) {

@@ -1,8 +1,8 @@
 // Search by column prefix, the model selection, and the window run modally.
 #include "tests/maintenance/ModelFixture.h"
+#include "tests/support/ExampleLine.h"
 
 #include "maintenance/Model_Manage.h"
-#include "modeltools/ModelFile.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -428,8 +428,7 @@ void TestModelWindowSearch::screenshot()
     if (target.isEmpty())
         QSKIP("KVL_SCREENSHOT names no file");
     TestFolder folder;
-    kvl::database::createModelDatabase(folder.path());
-    kvl::database::importModels(folder.path(), examplesDir() + "/models.csv");
+    makeExampleModelFile(folder);
     RecordingOwner owner(folder.path());
     Model_Manage w;
     // Outer size of the window at design size with a usual frame and title bar.

@@ -1,10 +1,10 @@
 // The kvllabel command line as a line engineer runs it.
 
+#include "tests/support/ExampleLine.h"
 #include "tests/support/ModelRows.h"
 #include "tests/support/PrinterSim.h"
 #include "tests/support/TestFolder.h"
 #include "tests/tools/CliRun.h"
-#include "tests/tools/ExampleLine.h"
 
 #include <QImage>
 #include <QProcess>

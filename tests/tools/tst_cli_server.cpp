@@ -1,11 +1,11 @@
 // The kvllabel command line with lines that keep their models on a real PostgreSQL server.
 
+#include "tests/support/ExampleLine.h"
 #include "tests/support/MdbTools.h"
 #include "tests/support/ModelRows.h"
 #include "tests/support/PgCluster.h"
 #include "tests/support/TestFolder.h"
 #include "tests/tools/CliRun.h"
-#include "tests/tools/ExampleLine.h"
 
 #include <QProcess>
 #include <QtTest>
@@ -28,13 +28,7 @@ struct ServerLine {
     TestFolder folder;
     explicit ServerLine(const QString& service)
     {
-        folder.copyExample(QStringLiteral("line1/logo.png"));
-        QFile example(examplesDir() + QStringLiteral("/line1/info.ini"));
-        if (!example.open(QIODevice::ReadOnly))
-            qFatal("no example info.ini");
-        folder.write(QStringLiteral("info.ini"),
-                     example.readAll() + "\r\n[Database]\r\nDriver=PostgreSQL\r\nService=" +
-                         service.toUtf8() + "\r\n");
+        folder.copyExampleLayout(serverSection(service));
     }
 };
 

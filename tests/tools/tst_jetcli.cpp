@@ -63,8 +63,7 @@ struct Line {
     TestFolder folder;
     explicit Line(bool withDatabase = true)
     {
-        folder.copyExample(QStringLiteral("line1/info.ini"));
-        folder.copyExample(QStringLiteral("line1/logo.png"));
+        folder.copyExampleLayout();
         if (withDatabase)
             kvllabel({"db", "init", folder.path()});
     }

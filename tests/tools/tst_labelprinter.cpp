@@ -118,8 +118,7 @@ private:
 
 void TestLabelPrinter::initTestCase()
 {
-    m_line.copyExample(QStringLiteral("line1/info.ini"));
-    m_line.copyExample(QStringLiteral("line1/logo.png"));
+    m_line.copyExampleLayout();
     QCOMPARE(kvllabel({"db", "init", m_line.path()}).exitCode, 0);
     QCOMPARE(kvllabel({"db", "import", m_line.path(), examplesDir() + "/models.csv"}).exitCode, 0);
     if (!LabelQueue::available())

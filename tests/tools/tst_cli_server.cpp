@@ -1,5 +1,6 @@
 // The kvllabel command line with lines that keep their models on a real PostgreSQL server.
 
+#include "tests/support/BarcodeReader.h"
 #include "tests/support/ExampleLine.h"
 #include "tests/support/MdbTools.h"
 #include "tests/support/ModelRows.h"
@@ -7,7 +8,6 @@
 #include "tests/support/TestFolder.h"
 #include "tests/tools/CliRun.h"
 
-#include <QProcess>
 #include <QtTest>
 
 #include <algorithm>
@@ -31,14 +31,6 @@ struct ServerLine {
         folder.copyExampleLayout(serverSection(service));
     }
 };
-
-QString decodeBarcode(const QString& png)
-{
-    QProcess zbar;
-    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), png});
-    zbar.waitForFinished(60000);
-    return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
-}
 
 } // namespace
 
@@ -118,7 +110,7 @@ private slots:
                 {"print", folder->path(), "KM-480B-120H", "--serial", serial, "--output", png});
             QCOMPARE(run.lines, QStringList{"OK"});
             QCOMPARE(run.exitCode, 0);
-            QCOMPARE(decodeBarcode(png), serial);
+            QCOMPARE(decodeBarcodes(png), serial);
         }
         QVERIFY(!QFileInfo::exists(first.folder.file(QStringLiteral("Korvel_DB.mdb"))));
     }

@@ -1,13 +1,14 @@
 // One whole label request on the example line: database look-up, every info.ini read and the
 // rendering, to a PDF file, to a PNG file (300 dpi) and to the recording surface.
 
-#include "ExampleLine.h"
-#include "RecordingSurface.h"
 #include "control/Korvel.h"
 #include "label/LabelHost.h"
 #include "label/PrintJob.h"
 #include "render/QtSurface.h"
 #include "settings/IniFile.h"
+#include "tests/support/ExampleLabel.h"
+#include "tests/support/ExampleLine.h"
+#include "tests/support/RecordingSurface.h"
 
 #include <QApplication>
 #include <QFile>
@@ -22,15 +23,15 @@ namespace
 
 void runLabels(benchmark::State& state, std::unique_ptr<kvl::label::PrintingSurface> surface)
 {
-    static kvl::bench::ExampleLine line;
+    static kvl::test::ExampleLine line(kvl::test::ExampleLine::Files::Settled);
     kvl::Korvel control;
     int codes = 0;
     QObject::connect(&control, &kvl::Korvel::OnErrNumber, [&codes](QString&) { ++codes; });
     control.setPrintingSurface(std::move(surface));
-    control.setSetPath(line.dir.path());
+    control.setSetPath(line.folder.path());
     codes = 0;
     for (auto _ : state) {
-        if (kvl::bench::printExampleLabel(control) != QLatin1String("OK"))
+        if (kvl::test::printExampleLabel(control) != QLatin1String("OK"))
             state.SkipWithError("label not printed");
     }
     state.counters["labels/s"] =
@@ -90,17 +91,16 @@ private:
 
 void BM_IniReadsPerLabel(benchmark::State& state)
 {
-    static kvl::bench::ExampleLine line;
-    CountingHost host(line.dir.path());
+    static kvl::test::ExampleLine line(kvl::test::ExampleLine::Files::Settled);
+    CountingHost host(line.folder.path());
     kvl::label::RecordingSurface surface;
     const QStringList fields = {"KM-450M-144H", "450",   "41.2", "10.92",
                                 "49.5",         "11.58", "1500", "IEC 61215 / IEC 61730",
                                 "24.5"};
     for (auto _ : state) {
-        QString glass = QStringLiteral("GL2612A0001;GL2612B0002;");
-        const qint16 qty = 1;
-        kvl::label::PrintLabel(host, surface, fields, QStringLiteral("KM450M2612000123"), qty,
-                               glass, QStringLiteral("24.5"));
+        kvl::test::ExampleRequest request;
+        kvl::label::PrintLabel(host, surface, fields, request.serial, request.qty, request.glass,
+                               request.weight);
     }
     if (!host.errors.isEmpty())
         state.SkipWithError("label job failed");

@@ -3,13 +3,13 @@
 // after a delay, and one that never answers (the longest wait; the label is printed all the
 // same and the answer is "OK"). Real time, one label to a PDF file per iteration.
 
-#include "ExampleLine.h"
 #include "control/Korvel.h"
 #include "render/QtSurface.h"
+#include "tests/support/ExampleLabel.h"
+#include "tests/support/ExampleLine.h"
+#include "tests/support/PrinterSim.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QProcess>
 
 #include <benchmark/benchmark.h>
 
@@ -21,36 +21,22 @@ namespace
 {
 
 // The example line with the status check on, its printer line served by the simulator.
-struct CheckedLine : kvl::bench::ExampleLine {
-    QProcess printer;
-    QString device;
+struct CheckedLine : kvl::test::ExampleLine {
+    kvl::test::PrinterSim printer;
 
-    explicit CheckedLine(const QStringList& printerOptions) : ExampleLine(false)
+    explicit CheckedLine(const QStringList& printerOptions) : printer(printerOptions)
     {
-        printer.start(QStringLiteral(KVL_BIN "/kvllabel-printer-sim"), printerOptions);
-        if (printer.waitForStarted(10000) && printer.waitForReadyRead(10000))
-            device = QString::fromLocal8Bit(printer.readLine()).trimmed();
-        QFile ini(dir.filePath(QStringLiteral("info.ini")));
-        ini.open(QIODevice::ReadOnly);
-        QByteArray text = ini.readAll();
-        ini.close();
+        QByteArray text = kvl::test::readAll(folder.file(QStringLiteral("info.ini")));
         text.replace("STATUS_CHK=False", "STATUS_CHK=True");
-        text.replace("COM1=/dev/ttyS0", "COM1=" + device.toLocal8Bit());
-        ini.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        ini.write(text);
-        ini.close();
-    }
-    ~CheckedLine()
-    {
-        printer.terminate();
-        printer.waitForFinished(5000);
+        text.replace("COM1=/dev/ttyS0", "COM1=" + printer.device().toLocal8Bit());
+        folder.write(QStringLiteral("info.ini"), text);
     }
 };
 
 void runCheckedLabels(benchmark::State& state, const QStringList& printerOptions)
 {
     CheckedLine line(printerOptions);
-    if (line.device.isEmpty()) {
+    if (line.printer.device().isEmpty()) {
         state.SkipWithError("the printer simulator did not start");
         return;
     }
@@ -58,13 +44,13 @@ void runCheckedLabels(benchmark::State& state, const QStringList& printerOptions
     QStringList codes;
     QObject::connect(&control, &kvl::Korvel::OnErrNumber,
                      [&codes](QString& code) { codes << code; });
-    control.setPrintingSurface(kvl::label::QtSurface::forPdf(line.dir.filePath("label.pdf")));
-    control.setSetPath(line.dir.path());
+    control.setPrintingSurface(kvl::label::QtSurface::forPdf(line.folder.file("label.pdf")));
+    control.setSetPath(line.folder.path());
     codes.clear(); // the example's scanner device does not exist here: "13"
     double longestMs = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const QString answer = kvl::bench::printExampleLabel(control);
+        const QString answer = kvl::test::printExampleLabel(control);
         if (answer != QLatin1String("OK") || !codes.isEmpty())
             state.SkipWithError(qPrintable("answer " + answer + " codes " + codes.join(',')));
         const std::chrono::duration<double, std::milli> took =

@@ -6,6 +6,7 @@
 #include "modeltools/JetFile.h"
 #include "modeltools/JetImport.h"
 #include "modeltools/ModelFile.h"
+#include "tests/support/MdbTools.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -15,7 +16,7 @@
 namespace
 {
 
-const QString nwind = QStringLiteral(KVL_JET_DATA "/nwind.mdb");
+const QString nwind = kvl::test::jetTestFile(QStringLiteral("nwind.mdb"));
 
 // Nine columns of Orders with a unique first one, as a line's Master would be named.
 const QStringList orderColumns{"OrderID",   "CustomerID",   "EmployeeID",

@@ -3,10 +3,10 @@
 // before the index reads the whole table for every model.
 
 #include "modeltools/ModelFile.h"
+#include "tests/support/MasterTable.h"
+#include "tests/support/ModelRows.h"
 
 #include <QFile>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -19,8 +19,7 @@ QString modelsFile(QTemporaryDir& dir, int models)
     const QString path = dir.filePath(QStringLiteral("models-%1.csv").arg(models));
     if (QFile::exists(path))
         return path;
-    QByteArray csv = "Model,MaxPower,VoltageAtPmax,CurrentAtPmax,OpenCircuitVoltage,"
-                     "OpenCircuitCurrent,MaxSystemVoltage,TxtLine,Weight\n";
+    QByteArray csv = kvl::test::csvHeader();
     for (int i = 0; i < models; ++i)
         csv += "KM-" + QByteArray::number(i) +
                "M-144H,450,41.2,10.92,49.5,11.58,1500,"
@@ -29,18 +28,6 @@ QString modelsFile(QTemporaryDir& dir, int models)
     f.open(QIODevice::WriteOnly);
     f.write(csv);
     return path;
-}
-
-void dropIndex(const QString& folder)
-{
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "old");
-        db.setDatabaseName(kvl::modelDatabasePath(folder));
-        db.open();
-        QSqlQuery(db).exec(QStringLiteral("drop index Master_Model"));
-        db.close();
-    }
-    QSqlDatabase::removeDatabase("old");
 }
 
 void importInto(benchmark::State& state, bool withIndex)
@@ -53,7 +40,7 @@ void importInto(benchmark::State& state, bool withIndex)
         QTemporaryDir line;
         kvl::database::createModelDatabase(line.path());
         if (!withIndex)
-            dropIndex(line.path());
+            kvl::test::dropModelIndex(kvl::modelDatabasePath(line.path()));
         state.ResumeTiming();
         if (kvl::database::importModels(line.path(), csv) != models)
             state.SkipWithError("models missing");

@@ -6,8 +6,6 @@
 // "--lookups SECONDS" only looks models up, "--editor SECONDS" edits; each writes its figures
 // on standard output. Without those arguments it is the benchmark that starts them.
 
-#include "PgCluster.h"
-#include "RecordingSurface.h"
 #include "control/Korvel.h"
 #include "database/Connection.h"
 #include "database/MasterSchema.h"
@@ -15,9 +13,11 @@
 #include "database/Recordset.h"
 #include "modeltools/ModelFile.h"
 #include "modeltools/ModelImport.h"
+#include "tests/support/PgCluster.h"
+#include "tests/support/RecordingSurface.h"
+#include "tests/support/TestFolder.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
@@ -61,14 +61,8 @@ QTextStream& out()
 // One line: the example info.ini naming the service, labels on the recording surface.
 int runLine(double seconds, bool labels)
 {
-    QTemporaryDir dir;
-    const QDir examples(QStringLiteral(KVL_EXAMPLES "/line1"));
-    for (const QString& name : examples.entryList(QDir::Files))
-        QFile::copy(examples.filePath(name), dir.filePath(name));
-    QFile ini(dir.filePath(QStringLiteral("info.ini")));
-    ini.open(QIODevice::Append);
-    ini.write("\r\n[Database]\r\nDriver=PostgreSQL\r\nService=" + service.toUtf8() + "\r\n");
-    ini.close();
+    kvl::test::TestFolder dir;
+    dir.copyExampleLayout(kvl::test::serverSection(service));
 
     kvl::Korvel control;
     control.setSetPath(dir.path());
@@ -349,14 +343,8 @@ BENCHMARK(BM_StatementPastItsBound)->Iterations(3)->UseManualTime()->Unit(benchm
 // A label request while the server is down (its socket gone): refused at once, "16".
 void BM_LabelWithServerDown(benchmark::State& state)
 {
-    QTemporaryDir dir;
-    const QDir examples(QStringLiteral(KVL_EXAMPLES "/line1"));
-    for (const QString& name : examples.entryList(QDir::Files))
-        QFile::copy(examples.filePath(name), dir.filePath(name));
-    QFile ini(dir.filePath(QStringLiteral("info.ini")));
-    ini.open(QIODevice::Append);
-    ini.write("\r\n[Database]\r\nDriver=PostgreSQL\r\nService=down\r\n");
-    ini.close();
+    kvl::test::TestFolder dir;
+    dir.copyExampleLayout(kvl::test::serverSection(QStringLiteral("down")));
     cluster().addService(QStringLiteral("down"),
                          {QStringLiteral("host=") + cluster().folder() + QStringLiteral("/gone"),
                           QStringLiteral("dbname=models"), QStringLiteral("user=line")});

@@ -3,13 +3,14 @@
 // ready to hand over, the hand-over itself, and to the last byte at the printer, for each form
 // of the job.
 
-#include "ExampleLine.h"
 #include "control/Korvel.h"
 #include "print/PrinterJob.h"
 #include "print/PrinterPage.h"
 #include "print/PrinterQueue.h"
 #include "print/PrinterSurface.h"
 #include "render/QtSurface.h"
+#include "tests/support/ExampleLabel.h"
+#include "tests/support/ExampleLine.h"
 
 #include <QApplication>
 #include <QFile>
@@ -155,9 +156,9 @@ LabelQueue& labelQueue()
     return *g_queue;
 }
 
-kvl::bench::ExampleLine& exampleLine()
+const kvl::test::ExampleLine& exampleLine()
 {
-    static kvl::bench::ExampleLine line;
+    static const kvl::test::ExampleLine line(kvl::test::ExampleLine::Files::Settled);
     return line;
 }
 
@@ -174,9 +175,9 @@ void BM_GetLabelToJobReady(benchmark::State& state)
     surface->setHandOver([&bytes](const QString&, const kvl::label::PrinterJob& job,
                                   const QString&) { bytes = job.data.size(); });
     control.setPrintingSurface(std::move(surface));
-    control.setSetPath(exampleLine().dir.path());
+    control.setSetPath(exampleLine().folder.path());
     for (auto _ : state) {
-        if (kvl::bench::printExampleLabel(control) != QLatin1String("OK"))
+        if (kvl::test::printExampleLabel(control) != QLatin1String("OK"))
             state.SkipWithError("label not printed");
     }
     state.counters["job bytes"] = double(bytes);
@@ -214,8 +215,8 @@ void BM_HandOverToQueue(benchmark::State& state)
     surface->setHandOver([&ready](const QString&, const kvl::label::PrinterJob& job,
                                   const QString&) { ready = job; });
     control.setPrintingSurface(std::move(surface));
-    control.setSetPath(exampleLine().dir.path());
-    if (kvl::bench::printExampleLabel(control) != QLatin1String("OK") || !ready) {
+    control.setSetPath(exampleLine().folder.path());
+    if (kvl::test::printExampleLabel(control) != QLatin1String("OK") || !ready) {
         state.SkipWithError("label not printed");
         return;
     }
@@ -244,10 +245,10 @@ void BM_GetLabelToJobAccepted(benchmark::State& state)
     }
     kvl::Korvel control;
     control.setPrintingSurface(kvl::label::PrinterSurface::forDefaultPrinter());
-    control.setSetPath(exampleLine().dir.path());
+    control.setSetPath(exampleLine().folder.path());
     int jobs = queue.printer.jobs();
     for (auto _ : state) {
-        if (kvl::bench::printExampleLabel(control) != QLatin1String("OK")) {
+        if (kvl::test::printExampleLabel(control) != QLatin1String("OK")) {
             state.SkipWithError("label not printed");
             break;
         }
@@ -270,11 +271,11 @@ void getLabelToLastByte(benchmark::State& state, kvl::label::PrinterSurface::Pri
     auto surface = kvl::label::PrinterSurface::forDefaultPrinter();
     surface->setPrinterForm(form);
     control.setPrintingSurface(std::move(surface));
-    control.setSetPath(exampleLine().dir.path());
+    control.setSetPath(exampleLine().folder.path());
     int jobs = queue.printer.jobs();
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
-        if (kvl::bench::printExampleLabel(control) != QLatin1String("OK")) {
+        if (kvl::test::printExampleLabel(control) != QLatin1String("OK")) {
             state.SkipWithError("label not printed");
             break;
         }

@@ -4,15 +4,15 @@
 //   BM_SilentCheckCpu / BM_EmptyScanCpu: processor time (user + system) of a wait that runs
 //   its full count of reads, against its wall time.
 
-#include "Pty.h"
 #include "StatusReply.h"
 #include "serial/PrinterCheck.h"
 #include "serial/QtSerialPort.h"
 #include "serial/ScannerInput.h"
+#include "tests/support/PrinterSim.h"
+#include "tests/support/Pty.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QProcess>
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -63,14 +63,13 @@ BENCHMARK(BM_ScanLatency)->Arg(0)->Arg(9600)->Arg(1200)->UseManualTime()->Iterat
 
 void BM_StatusCheck(benchmark::State& state)
 {
-    QProcess sim;
-    sim.start(QStringLiteral(KVL_PRINTER_SIM),
-              {QStringLiteral("--pace"), QStringLiteral("9600"), QStringLiteral("--paper-out")});
-    if (!sim.waitForStarted(10000) || !sim.waitForReadyRead(10000)) {
+    const kvl::test::PrinterSim sim(
+        {QStringLiteral("--pace"), QStringLiteral("9600"), QStringLiteral("--paper-out")});
+    const QString device = sim.device();
+    if (device.isEmpty()) {
         state.SkipWithError("printer simulator did not start");
         return;
     }
-    const QString device = QString::fromLocal8Bit(sim.readLine()).trimmed();
     QtSerialPort port([&device](int) { return device; });
     const Keys keys{{"STATUS_CHK", "True"}, {"PORT", "COM1"},  {"BAUD", "9600"},
                     {"PARITY", "N"},        {"DATABITS", "8"}, {"STOPBITS", "1"}};
@@ -81,8 +80,6 @@ void BM_StatusCheck(benchmark::State& state)
             break;
         }
     }
-    sim.terminate();
-    sim.waitForFinished(10000);
 }
 BENCHMARK(BM_StatusCheck)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 

@@ -3,9 +3,10 @@
 // first and second label, with the warm-up at creation (a host) and with the first label (as
 // `kvllabel print` makes its one label).
 
-#include "ExampleLine.h"
 #include "control/Korvel.h"
 #include "render/QtSurface.h"
+#include "tests/support/ExampleLabel.h"
+#include "tests/support/ExampleLine.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -30,9 +31,9 @@ namespace
 
 std::string g_self;
 
-const kvl::bench::ExampleLine& line()
+const kvl::test::ExampleLine& line()
 {
-    static const kvl::bench::ExampleLine example;
+    static const kvl::test::ExampleLine example(kvl::test::ExampleLine::Files::Settled);
     return example;
 }
 
@@ -65,14 +66,15 @@ int run(const std::vector<std::string>& args, int stdoutFd = -1)
 void BM_PrintProcessToPdf(benchmark::State& state)
 {
     static QTemporaryDir out;
-    const std::string folder = QFile::encodeName(line().dir.path()).toStdString();
+    const std::string folder = QFile::encodeName(line().folder.path()).toStdString();
     const std::string pdf =
         QFile::encodeName(out.filePath(QStringLiteral("label.pdf"))).toStdString();
+    const kvl::test::ExampleRequest request;
     const std::vector<std::string> args = {KVL_CLI,    "print",
-                                           folder,     "KM-450M-144H",
-                                           "--serial", "KM450M2612000123",
-                                           "--glass",  "GL2612A0001;GL2612B0002;",
-                                           "--weight", "24.5",
+                                           folder,     request.model.toStdString(),
+                                           "--serial", request.serial.toStdString(),
+                                           "--glass",  request.glass.toStdString(),
+                                           "--weight", request.weight.toStdString(),
                                            "--output", pdf};
     for (auto _ : state) {
         if (run(args) != 0) {
@@ -106,7 +108,7 @@ void BM_FirstLabelInNewProcess(benchmark::State& state)
     for (auto _ : state) {
         FILE* report = std::tmpfile();
         if (!report ||
-            run({g_self, "--child", QFile::encodeName(line().dir.path()).toStdString(), warmUp},
+            run({g_self, "--child", QFile::encodeName(line().folder.path()).toStdString(), warmUp},
                 fileno(report)) != 0) {
             state.SkipWithError("child failed");
             break;
@@ -150,7 +152,7 @@ int child(int argc, char** argv, const char* folder, kvl::Korvel::WarmUp warmUp)
     double times[2] = {0, 0};
     for (double& t : times) {
         timer.restart();
-        if (kvl::bench::printExampleLabel(control) != QLatin1String("OK"))
+        if (kvl::test::printExampleLabel(control) != QLatin1String("OK"))
             return 1;
         t = timer.nsecsElapsed() / 1e6;
     }

@@ -1,7 +1,9 @@
-#include "KorvelFixture.h"
+#include "tests/control/KorvelFixture.h"
 
-#include "ModelDbFixture.h"
 #include "modeltools/ModelFile.h"
+#include "tests/support/ExampleLine.h"
+#include "tests/support/MasterTable.h"
+#include "tests/support/ModelRows.h"
 
 namespace kvl::test
 {
@@ -23,20 +25,7 @@ void LineFolder::insertRow(const QVariantList& values) const
 
 void copyExampleLine(const LineFolder& line)
 {
-    line.folder.copyExample(QStringLiteral("line1/info.ini"));
-    line.folder.copyExample(QStringLiteral("line1/logo.png"));
-    database::createModelDatabase(line.folder.path());
-    database::importModels(line.folder.path(), examplesDir() + QStringLiteral("/models.csv"));
-}
-
-QString printExampleLabel(Korvel& control)
-{
-    QString model = QStringLiteral("KM-450M-144H");
-    QString serial = QStringLiteral("KM450M2612000123");
-    QString glass = QStringLiteral("GL2612A0001;GL2612B0002;");
-    QString weight = QStringLiteral("24.5");
-    qint16 qty = 1;
-    return control.GetLabel(model, serial, qty, glass, weight);
+    makeExampleLine(line.folder);
 }
 
 QByteArray modelNameTexts()

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "RecordingSurface.h"
-#include "TestFolder.h"
 #include "control/Korvel.h"
+#include "tests/support/RecordingSurface.h"
+#include "tests/support/TestFolder.h"
 
 #include <QByteArray>
 #include <QString>
@@ -25,11 +25,8 @@ struct LineFolder {
     void writeIni(const QByteArray& text) const { folder.write(QStringLiteral("info.ini"), text); }
 };
 
-// The example line: its info.ini and logo, and a model database of examples/models.csv.
+// The example line (tests/support/ExampleLine) in the line folder.
 void copyExampleLine(const LineFolder& line);
-// The example label's request: model KM-450M-144H, its serial number, two glass IDs and the
-// weight, one copy.
-QString printExampleLabel(Korvel& control);
 
 // Serial sections that open no real device and switch the printer check off.
 QByteArray quietSerialSections();

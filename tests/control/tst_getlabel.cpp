@@ -1,13 +1,13 @@
 // The label request from the host's side: database look-up, print job, answers and codes.
 
-#include "KorvelFixture.h"
-#include "ModelDbFixture.h"
-#include "PrinterSim.h"
-#include "RecordingSurface.h"
 #include "database/Connection.h"
 #include "database/Recordset.h"
 #include "modeltools/ModelFile.h"
 #include "serial/SerialPort.h"
+#include "tests/control/KorvelFixture.h"
+#include "tests/support/MasterTable.h"
+#include "tests/support/PrinterSim.h"
+#include "tests/support/RecordingSurface.h"
 
 #include <QtTest>
 

@@ -1,8 +1,5 @@
 // The label request of a line that keeps its models on a real PostgreSQL server.
 
-#include "KorvelFixture.h"
-#include "PgCluster.h"
-#include "RecordingSurface.h"
 #include "database/Connection.h"
 #include "database/MasterSchema.h"
 #include "database/ModelStore.h"
@@ -10,6 +7,9 @@
 #include "maintenance/Model_Manage.h"
 #include "modeltools/ModelFile.h"
 #include "modeltools/ModelImport.h"
+#include "tests/control/KorvelFixture.h"
+#include "tests/support/PgCluster.h"
+#include "tests/support/RecordingSurface.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,11 +22,6 @@ using namespace kvl::test;
 
 namespace
 {
-
-QByteArray serverSection(const QString& service)
-{
-    return "[Database]\nDriver=PostgreSQL\nService=" + service.toUtf8() + "\n";
-}
 
 struct Answer {
     QString answer;

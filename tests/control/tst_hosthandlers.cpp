@@ -1,16 +1,16 @@
 // The control under a host whose handlers let events run, print, call back into the control
 // or drop its database objects.
 
-#include "KorvelFixture.h"
-#include "PrinterSim.h"
-#include "Pty.h"
-#include "RecordingSurface.h"
-#include "SqliteFile.h"
 #include "StatusReply.h"
 #include "control/KorvelWaits.h"
 #include "database/Connection.h"
 #include "database/Recordset.h"
 #include "serial/SerialPort.h"
+#include "tests/control/KorvelFixture.h"
+#include "tests/support/PrinterSim.h"
+#include "tests/support/Pty.h"
+#include "tests/support/RecordingSurface.h"
+#include "tests/support/SqliteFile.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>

@@ -1,13 +1,13 @@
 // The control object: folder, scanner line, scans, selected model, messages and termination.
 
-#include "KorvelFixture.h"
-#include "Pty.h"
 #include "common/OperatorMessage.h"
 #include "control/ProgramFolder.h"
 #include "database/Connection.h"
 #include "maintenance/Model_Manage.h"
 #include "serial/QtSerialPort.h"
 #include "serial/SerialPort.h"
+#include "tests/control/KorvelFixture.h"
+#include "tests/support/Pty.h"
 
 #include <QLineEdit>
 #include <QMessageBox>

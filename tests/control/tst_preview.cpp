@@ -1,7 +1,8 @@
 // Label previews through the control's public preview surface: the example label to PNG and
 // PDF files at a chosen resolution, read back with zbarimg.
-#include "KorvelFixture.h"
-#include "LabelQueue.h"
+#include "tests/control/KorvelFixture.h"
+#include "tests/support/BarcodeReader.h"
+#include "tests/support/LabelQueue.h"
 
 #include "control/Preview.h"
 
@@ -16,15 +17,6 @@ namespace
 {
 
 const QString kSerial = QStringLiteral("KM450M2612000123");
-
-QString decodeBarcodes(const QString& picture)
-{
-    QProcess zbar;
-    zbar.start(QStringLiteral("zbarimg"), {"--raw", "-q", picture});
-    if (!zbar.waitForFinished(60000))
-        return QString();
-    return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
-}
 
 } // namespace
 

@@ -1,9 +1,10 @@
 // A control warmed up at creation lays its folder's label out once when it is set up. That
 // rehearsal prints nothing, writes no file, sends nothing on the printer's status line and
 // raises no code; a fault in the layout is left to the label that meets it.
-#include "KorvelFixture.h"
-#include "LabelQueue.h"
-#include "Pty.h"
+#include "tests/control/KorvelFixture.h"
+#include "tests/support/ExampleLabel.h"
+#include "tests/support/LabelQueue.h"
+#include "tests/support/Pty.h"
 
 #include "control/Preview.h"
 #include "serial/SerialPort.h"

@@ -1,7 +1,8 @@
 // A control that leaves its warm-up to the first label prints the same label as one warmed up
 // at creation. Its own program: the warm-up is done once per process, so the cold control
 // must come first.
-#include "KorvelFixture.h"
+#include "tests/control/KorvelFixture.h"
+#include "tests/support/ExampleLabel.h"
 
 #include "control/Preview.h"
 

@@ -1,9 +1,10 @@
-#include "ModelDbFixture.h"
-#include "TestFolder.h"
 #include "database/Connection.h"
 #include "database/ModelStore.h"
 #include "database/Recordset.h"
 #include "modeltools/ModelFile.h"
+#include "tests/support/MasterTable.h"
+#include "tests/support/ModelRows.h"
+#include "tests/support/TestFolder.h"
 
 #include <QDir>
 #include <QElapsedTimer>

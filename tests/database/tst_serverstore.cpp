@@ -1,15 +1,16 @@
 // The model store on a real PostgreSQL server, compared with the file where both must answer
 // alike.
 
-#include "ModelDbFixture.h"
-#include "PgCluster.h"
-#include "TestFolder.h"
 #include "database/Connection.h"
 #include "database/MasterSchema.h"
 #include "database/ModelStore.h"
 #include "database/Recordset.h"
 #include "modeltools/ModelFile.h"
 #include "modeltools/ModelFileError.h"
+#include "tests/support/MasterTable.h"
+#include "tests/support/ModelRows.h"
+#include "tests/support/PgCluster.h"
+#include "tests/support/TestFolder.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

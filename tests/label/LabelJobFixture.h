@@ -1,8 +1,8 @@
 #pragma once
 
-#include "RecordingSurface.h"
-#include "TestFolder.h"
 #include "label/LabelHost.h"
+#include "tests/support/RecordingSurface.h"
+#include "tests/support/TestFolder.h"
 
 #include <QMap>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "LabelJobFixture.h"
 #include "label/Barcodes.h"
 #include "label/PrintJob.h"
+#include "tests/label/LabelJobFixture.h"
 
 #include <QtTest>
 

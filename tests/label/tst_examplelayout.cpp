@@ -1,7 +1,7 @@
-#include "LabelJobFixture.h"
 #include "label/PrintJob.h"
 #include "render/Fonts.h"
 #include "render/QtSurface.h"
+#include "tests/label/LabelJobFixture.h"
 
 #ifdef KVL_HAVE_INI_READER
 #include "settings/IniFile.h"
@@ -76,8 +76,7 @@ QString glassIds(int count)
 void useExampleLine(RecordingHost& host)
 {
     host.clock = [] { return QDateTime(QDate(2024, 3, 5), QTime(7, 5)); };
-    host.testFolder().copyExample("line1/info.ini");
-    host.testFolder().copyExample("line1/logo.png");
+    host.testFolder().copyExampleLayout();
 #ifdef KVL_HAVE_INI_READER
     const QString path = host.iniPath();
     host.reader = [path](const QString& section, const QString& key) {

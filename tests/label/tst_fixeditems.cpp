@@ -1,5 +1,5 @@
-#include "LabelJobFixture.h"
 #include "label/FixedItems.h"
+#include "tests/label/LabelJobFixture.h"
 
 #include <QImage>
 #include <QtTest>

@@ -1,9 +1,9 @@
 // The frame lines of a real label job rendered to PNG: at 144 dpi one pixel is 10 twips, so
 // every line of the table lies on a known pixel row or column.
 
-#include "LabelJobFixture.h"
 #include "label/PrintJob.h"
 #include "render/QtSurface.h"
+#include "tests/label/LabelJobFixture.h"
 
 #include <QGuiApplication>
 #include <QImage>

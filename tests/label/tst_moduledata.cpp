@@ -1,4 +1,4 @@
-#include "LabelJobFixture.h"
+#include "tests/label/LabelJobFixture.h"
 
 #include <QtTest>
 

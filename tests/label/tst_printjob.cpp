@@ -1,5 +1,5 @@
-#include "LabelJobFixture.h"
 #include "label/PrintJob.h"
+#include "tests/label/LabelJobFixture.h"
 
 #include <QDir>
 #include <QImage>

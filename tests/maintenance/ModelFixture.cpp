@@ -1,6 +1,8 @@
-#include "ModelFixture.h"
+#include "tests/maintenance/ModelFixture.h"
 
-#include "SqliteFile.h"
+#include "modeltools/ModelFile.h"
+#include "tests/support/MasterTable.h"
+#include "tests/support/SqliteFile.h"
 
 #include "maintenance/Model_Manage.h"
 
@@ -51,23 +53,22 @@ QList<QStringList> threeModels()
             modelRow(QStringLiteral("KM-3"))};
 }
 
-ModelFolder::ModelFolder(const QList<QStringList>& rows)
+ModelFolder::ModelFolder(const QList<QStringList>& rows) : ModelFolder(rows, Index::Unique) {}
+
+ModelFolder::ModelFolder(const QList<QStringList>& rows, Index index)
 {
-    withSqliteFile(databaseFile(), [&](QSqlDatabase& db) {
-        run(db, QStringLiteral(
-                    "CREATE TABLE Master (Model TEXT COLLATE NOCASE, MaxPower TEXT COLLATE NOCASE, "
-                    "VoltageAtPmax TEXT COLLATE NOCASE, CurrentAtPmax TEXT COLLATE NOCASE, "
-                    "OpenCircuitVoltage TEXT COLLATE NOCASE, OpenCircuitCurrent TEXT COLLATE "
-                    "NOCASE, MaxSystemVoltage TEXT COLLATE NOCASE, TxtLine TEXT COLLATE NOCASE, "
-                    "Weight TEXT COLLATE NOCASE)"));
-        for (const QStringList& row : rows) {
-            QVariantList values;
-            for (const QString& v : row)
-                values << v;
-            run(db, QStringLiteral("INSERT INTO Master VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                values);
-        }
-    });
+    database::createModelDatabase(path());
+    if (index == Index::None)
+        dropModelIndex(databaseFile());
+    QList<QVariantList> values;
+    for (const QStringList& row : rows)
+        values << QVariantList(row.begin(), row.end());
+    insertRows(databaseFile(), values);
+}
+
+ModelFolder ModelFolder::withoutModelIndex(const QList<QStringList>& rows)
+{
+    return ModelFolder(rows, Index::None);
 }
 
 ModelFolder ModelFolder::withoutDatabase()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TestFolder.h"
+#include "tests/support/TestFolder.h"
 
 #include "database/Connection.h"
 #include "database/ModelStore.h"
@@ -31,12 +31,15 @@ QStringList modelRow(const QString& model);
 // The rows of KM-1, KM-2 and KM-3, in that order.
 QList<QStringList> threeModels();
 
-// A line folder whose Korvel_DB.mdb is made directly with QtSql: table Master with the nine
-// text columns compared without regard to case, filled with the given rows in that order.
+// A line folder whose Korvel_DB.mdb is made by the product's own schema, as `kvllabel db init`
+// makes it, and filled with the given rows in that order straight through QtSql.
 class ModelFolder
 {
 public:
     explicit ModelFolder(const QList<QStringList>& rows = {});
+    // The same in a file made before Master had its unique index on Model: it may hold a model
+    // twice.
+    static ModelFolder withoutModelIndex(const QList<QStringList>& rows);
     // A folder without a database file.
     static ModelFolder withoutDatabase();
 
@@ -49,6 +52,8 @@ public:
     QList<QStringList> rows() const;
 
 private:
+    enum class Index { Unique, None };
+    ModelFolder(const QList<QStringList>& rows, Index index);
     struct NoDatabase {
     };
     explicit ModelFolder(NoDatabase) {}

@@ -1,5 +1,5 @@
 // The list grid: its shape before and after binding, Clear, and the operator's input.
-#include "ModelFixture.h"
+#include "tests/maintenance/ModelFixture.h"
 
 #include "database/Recordset.h"
 #include "maintenance/FlexGrid.h"

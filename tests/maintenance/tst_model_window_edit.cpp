@@ -1,5 +1,5 @@
 // Add, modify and delete: the states of the window and what reaches the database file.
-#include "ModelFixture.h"
+#include "tests/maintenance/ModelFixture.h"
 
 #include "maintenance/Model_Manage.h"
 
@@ -271,7 +271,8 @@ void TestModelWindowEdit::addBlankModel()
 
 void TestModelWindowEdit::modifyLeavesModel()
 {
-    ModelFolder folder({modelRow("KM-1"), modelRow("KM-2"), modelRow("KM-3"), modelRow("km-2")});
+    ModelFolder folder = ModelFolder::withoutModelIndex(
+        {modelRow("KM-1"), modelRow("KM-2"), modelRow("KM-3"), modelRow("km-2")});
     RecordingOwner owner(folder.path());
     Model_Manage w;
     QVERIFY(openWindow(w, owner));

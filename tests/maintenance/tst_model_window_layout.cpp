@@ -1,5 +1,5 @@
 // The model window's controls, their order, and the resize rule.
-#include "ModelFixture.h"
+#include "tests/maintenance/ModelFixture.h"
 
 #include "maintenance/Model_Manage.h"
 

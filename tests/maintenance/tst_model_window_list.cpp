@@ -1,6 +1,6 @@
 // The model list: loading, the row shown in the boxes, the refresh and the failures of the
 // database file.
-#include "ModelFixture.h"
+#include "tests/maintenance/ModelFixture.h"
 
 #include "maintenance/Model_Manage.h"
 

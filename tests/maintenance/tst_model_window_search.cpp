@@ -1,8 +1,8 @@
 // Search by column prefix, the model selection, and the window run modally.
-#include "ModelFixture.h"
+#include "tests/maintenance/ModelFixture.h"
+#include "tests/support/ExampleLine.h"
 
 #include "maintenance/Model_Manage.h"
-#include "modeltools/ModelFile.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -99,7 +99,8 @@ void TestModelWindowSearch::prefix()
     QFETCH(QString, column);
     QFETCH(QString, text);
     QFETCH(QStringList, found);
-    ModelFolder folder(models());
+    // The hits in table order: a file without the index on Model returns them as stored.
+    ModelFolder folder = ModelFolder::withoutModelIndex(models());
     RecordingOwner owner(folder.path());
     Model_Manage w;
     QVERIFY(openWindow(w, owner));
@@ -241,7 +242,8 @@ void TestModelWindowSearch::noMatchClearsGrid()
 
 void TestModelWindowSearch::lockedFile()
 {
-    ModelFolder folder(models());
+    // The hits in table order, as in prefix().
+    ModelFolder folder = ModelFolder::withoutModelIndex(models());
     RecordingOwner owner(folder.path());
     owner.busyWait = shortBusyWait;
     Model_Manage w;
@@ -427,8 +429,7 @@ void TestModelWindowSearch::screenshot()
     if (target.isEmpty())
         QSKIP("KVL_SCREENSHOT names no file");
     TestFolder folder;
-    kvl::database::createModelDatabase(folder.path());
-    kvl::database::importModels(folder.path(), examplesDir() + "/models.csv");
+    makeExampleModelFile(folder);
     RecordingOwner owner(folder.path());
     Model_Manage w;
     // Outer size of the window at design size with a usual frame and title bar.

@@ -1,6 +1,6 @@
 // The model window of a line that keeps its models on a real PostgreSQL server.
-#include "ModelFixture.h"
-#include "PgCluster.h"
+#include "tests/maintenance/ModelFixture.h"
+#include "tests/support/PgCluster.h"
 
 #include "database/MasterSchema.h"
 #include "database/ModelStore.h"

@@ -1,7 +1,7 @@
 // The model window on a real X server with a window manager: its frame, the keyboard focus
 // and the list as the operator sees them. Screenshots go to the test's output folder.
-#include "ModelFixture.h"
-#include "XDisplay.h"
+#include "tests/maintenance/ModelFixture.h"
+#include "tests/support/XDisplay.h"
 
 #include "maintenance/Model_Manage.h"
 #include "maintenance/Twips.h"

@@ -1,8 +1,8 @@
 // The Jet reader on real Access files, checked against mdbtools' own export program.
 
-#include "MdbTools.h"
-#include "TestFolder.h"
 #include "modeltools/JetFile.h"
+#include "tests/support/MdbTools.h"
+#include "tests/support/TestFolder.h"
 
 #include <QFile>
 #include <QProcess>

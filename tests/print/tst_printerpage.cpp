@@ -1,10 +1,10 @@
 // The page of real CUPS queues: the label stock and resolution their drivers set.
 
-#include "LabelQueue.h"
 #include "print/PrinterPage.h"
 #include "print/PrinterSurface.h"
 #include "render/PrintingSurface.h"
 #include "render/QtSurface.h"
+#include "tests/support/LabelQueue.h"
 
 #include <QFile>
 #include <QImage>

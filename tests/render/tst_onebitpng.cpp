@@ -1,8 +1,8 @@
 // PNG previews as a label printer prints them: one bit per pixel at the preview's resolution,
 // pictures dithered, what lies under a picture's transparent parts still shown.
 
-#include "PngRender.h"
 #include "render/QtSurface.h"
+#include "tests/render/PngRender.h"
 
 #include <QFile>
 #include <QImage>

@@ -1,10 +1,10 @@
 // Picture files as both surfaces load them: only regular files of bounded size, and never a
 // wait on what stands under the name.
 
-#include "RecordingSurface.h"
 #include "render/PictureFile.h"
 #include "render/PrintingSurface.h"
 #include "render/QtSurface.h"
+#include "tests/support/RecordingSurface.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,6 +1,6 @@
-#include "PngRender.h"
 #include "render/Fonts.h"
 #include "render/QtSurface.h"
+#include "tests/render/PngRender.h"
 
 #include <QFontInfo>
 #include <QImage>

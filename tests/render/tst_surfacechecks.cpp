@@ -1,7 +1,7 @@
 // The argument checks of the printing-surface interface hold alike for the recording surface
 // and the QPainter surface.
-#include "RecordingSurface.h"
 #include "render/QtSurface.h"
+#include "tests/support/RecordingSurface.h"
 
 #include <QtTest>
 

@@ -1,10 +1,10 @@
-#include "CountingPort.h"
-#include "Pty.h"
 #include "StatusReply.h"
-#include "TestFolder.h"
 #include "serial/PrinterCheck.h"
 #include "serial/QtSerialPort.h"
 #include "serial/ValueError.h"
+#include "tests/serial/CountingPort.h"
+#include "tests/support/Pty.h"
+#include "tests/support/TestFolder.h"
 
 #include <QProcess>
 #include <QtTest>

@@ -1,5 +1,5 @@
-#include "Pty.h"
 #include "serial/QtSerialPort.h"
+#include "tests/support/Pty.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

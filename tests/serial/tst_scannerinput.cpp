@@ -1,8 +1,8 @@
-#include "CountingPort.h"
-#include "Pty.h"
 #include "serial/QtSerialPort.h"
 #include "serial/ScannerInput.h"
 #include "serial/ScannerLine.h"
+#include "tests/serial/CountingPort.h"
+#include "tests/support/Pty.h"
 
 #include <QRandomGenerator>
 #include <QtTest>

@@ -1,9 +1,9 @@
-#include "TestFolder.h"
 #include "common/Cp949.h"
 #include "common/Utf8Check.h"
 #include "settings/IniFile.h"
 #include "settings/IniIndex.h"
 #include "settings/IniParse.h"
+#include "tests/support/TestFolder.h"
 
 #include <QElapsedTimer>
 #include <QFile>

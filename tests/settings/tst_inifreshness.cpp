@@ -2,10 +2,10 @@
 // edits of the same size within one second show at the very next read, whatever they leave
 // of the file's time stamps; files beyond the size cap read as missing.
 
-#include "TestFolder.h"
 #include "common/FileStamp.h"
 #include "settings/IniFile.h"
 #include "settings/IniParse.h"
+#include "tests/support/TestFolder.h"
 
 #include <QDir>
 #include <QFile>

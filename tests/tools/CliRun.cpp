@@ -1,6 +1,6 @@
-#include "CliRun.h"
+#include "tests/tools/CliRun.h"
 
-#include "TestFolder.h"
+#include "tests/support/TestFolder.h"
 
 #include <QProcess>
 

@@ -1,9 +1,10 @@
 // The kvllabel command line as a line engineer runs it.
 
-#include "CliRun.h"
-#include "ExampleLine.h"
-#include "PrinterSim.h"
-#include "TestFolder.h"
+#include "tests/support/ExampleLine.h"
+#include "tests/support/ModelRows.h"
+#include "tests/support/PrinterSim.h"
+#include "tests/support/TestFolder.h"
+#include "tests/tools/CliRun.h"
 
 #include <QImage>
 #include <QProcess>
@@ -45,10 +46,7 @@ private slots:
         QCOMPARE(again.exitCode, 1);
         QVERIFY(!again.errors.isEmpty());
 
-        folder.write(QStringLiteral("bad.csv"),
-                     "Model,MaxPower,VoltageAtPmax,CurrentAtPmax,OpenCircuitVoltage,"
-                     "OpenCircuitCurrent,MaxSystemVoltage,TxtLine,Weight\n"
-                     "KM-1,1,1,1,1,1,1,t,1\nKM-2,1,1\n");
+        folder.write(QStringLiteral("bad.csv"), csvHeader() + "KM-1,1,1,1,1,1,1,t,1\nKM-2,1,1\n");
         const Run bad = kvllabel({"db", "import", folder.path(), folder.file("bad.csv")});
         QCOMPARE(bad.exitCode, 1);
         QVERIFY2(bad.errors.contains(QLatin1String("line 3")), qPrintable(bad.errors));

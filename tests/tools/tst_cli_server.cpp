@@ -1,12 +1,13 @@
 // The kvllabel command line with lines that keep their models on a real PostgreSQL server.
 
-#include "CliRun.h"
-#include "ExampleLine.h"
-#include "MdbTools.h"
-#include "PgCluster.h"
-#include "TestFolder.h"
+#include "tests/support/BarcodeReader.h"
+#include "tests/support/ExampleLine.h"
+#include "tests/support/MdbTools.h"
+#include "tests/support/ModelRows.h"
+#include "tests/support/PgCluster.h"
+#include "tests/support/TestFolder.h"
+#include "tests/tools/CliRun.h"
 
-#include <QProcess>
 #include <QtTest>
 
 #include <algorithm>
@@ -27,23 +28,9 @@ struct ServerLine {
     TestFolder folder;
     explicit ServerLine(const QString& service)
     {
-        folder.copyExample(QStringLiteral("line1/logo.png"));
-        QFile example(examplesDir() + QStringLiteral("/line1/info.ini"));
-        if (!example.open(QIODevice::ReadOnly))
-            qFatal("no example info.ini");
-        folder.write(QStringLiteral("info.ini"),
-                     example.readAll() + "\r\n[Database]\r\nDriver=PostgreSQL\r\nService=" +
-                         service.toUtf8() + "\r\n");
+        folder.copyExampleLayout(serverSection(service));
     }
 };
-
-QString decodeBarcode(const QString& png)
-{
-    QProcess zbar;
-    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), png});
-    zbar.waitForFinished(60000);
-    return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
-}
 
 } // namespace
 
@@ -81,11 +68,8 @@ private slots:
         // Another line's file that holds one model the server has already: nothing is copied.
         TestFolder other;
         QCOMPARE(kvllabel({"db", "init", other.path()}).exitCode, 0);
-        other.write(QStringLiteral("m.csv"),
-                    "Model,MaxPower,VoltageAtPmax,CurrentAtPmax,OpenCircuitVoltage,"
-                    "OpenCircuitCurrent,MaxSystemVoltage,TxtLine,Weight\n"
-                    "KM-NEW-1,1,1,1,1,1,1,new,1\n"
-                    "km-480b-120h,2,2,2,2,2,2,clash,2\n");
+        other.write(QStringLiteral("m.csv"), csvHeader() + "KM-NEW-1,1,1,1,1,1,1,new,1\n"
+                                                           "km-480b-120h,2,2,2,2,2,2,clash,2\n");
         QCOMPARE(kvllabel({"db", "import", other.path(), other.file("m.csv")}).exitCode, 0);
         const Run refused = kvllabel({"db", "copy", other.path(), "--service", "models"});
         QCOMPARE(refused.exitCode, 1);
@@ -126,7 +110,7 @@ private slots:
                 {"print", folder->path(), "KM-480B-120H", "--serial", serial, "--output", png});
             QCOMPARE(run.lines, QStringList{"OK"});
             QCOMPARE(run.exitCode, 0);
-            QCOMPARE(decodeBarcode(png), serial);
+            QCOMPARE(decodeBarcodes(png), serial);
         }
         QVERIFY(!QFileInfo::exists(first.folder.file(QStringLiteral("Korvel_DB.mdb"))));
     }

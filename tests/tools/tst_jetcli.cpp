@@ -1,9 +1,9 @@
 // Bringing a line's old Access (Jet) model file over with the kvllabel command line, on real
 // Jet files, checked against mdbtools' own export program.
 
-#include "CliRun.h"
-#include "MdbTools.h"
-#include "TestFolder.h"
+#include "tests/support/MdbTools.h"
+#include "tests/support/TestFolder.h"
+#include "tests/tools/CliRun.h"
 
 #include <QDir>
 #include <QProcess>
@@ -63,8 +63,7 @@ struct Line {
     TestFolder folder;
     explicit Line(bool withDatabase = true)
     {
-        folder.copyExample(QStringLiteral("line1/info.ini"));
-        folder.copyExample(QStringLiteral("line1/logo.png"));
+        folder.copyExampleLayout();
         if (withDatabase)
             kvllabel({"db", "init", folder.path()});
     }

@@ -1,9 +1,9 @@
 // An old line's Access (Jet) models imported straight into a real PostgreSQL model server.
 
-#include "CliRun.h"
-#include "MdbTools.h"
-#include "PgCluster.h"
-#include "TestFolder.h"
+#include "tests/support/MdbTools.h"
+#include "tests/support/PgCluster.h"
+#include "tests/support/TestFolder.h"
+#include "tests/tools/CliRun.h"
 
 #include <QtTest>
 

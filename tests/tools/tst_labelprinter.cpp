@@ -1,9 +1,9 @@
 // Labels on real CUPS queues with the ZPL label-printer driver, read back from the dots the
 // virtual label printer received.
 
-#include "CliRun.h"
-#include "LabelQueue.h"
-#include "TestFolder.h"
+#include "tests/support/LabelQueue.h"
+#include "tests/support/TestFolder.h"
+#include "tests/tools/CliRun.h"
 
 #include <QImage>
 #include <QProcess>
@@ -118,8 +118,7 @@ private:
 
 void TestLabelPrinter::initTestCase()
 {
-    m_line.copyExample(QStringLiteral("line1/info.ini"));
-    m_line.copyExample(QStringLiteral("line1/logo.png"));
+    m_line.copyExampleLayout();
     QCOMPARE(kvllabel({"db", "init", m_line.path()}).exitCode, 0);
     QCOMPARE(kvllabel({"db", "import", m_line.path(), examplesDir() + "/models.csv"}).exitCode, 0);
     if (!LabelQueue::available())

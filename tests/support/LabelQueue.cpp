@@ -1,6 +1,6 @@
-#include "LabelQueue.h"
+#include "tests/support/LabelQueue.h"
 
-#include "TestFolder.h"
+#include "tests/support/TestFolder.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

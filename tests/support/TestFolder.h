@@ -19,10 +19,16 @@ public:
     void write(const QString& name, const QByteArray& bytes) const;
     // Copies a file of the examples folder (relative path) into this folder.
     void copyExample(const QString& relative, const QString& as = QString()) const;
+    // Copies the example line's layout: the info.ini of examples/line1, with moreIni appended,
+    // and the logo it prints.
+    void copyExampleLayout(const QByteArray& moreIni = QByteArray()) const;
 
 private:
     QTemporaryDir m_dir;
 };
+
+// The section of an info.ini whose line keeps its models on the database server of a service.
+QByteArray serverSection(const QString& service);
 
 // The bytes of a file; empty when it cannot be read.
 QByteArray readAll(const QString& path);

@@ -1,6 +1,6 @@
-#include "PrinterSim.h"
+#include "tests/support/PrinterSim.h"
 
-#include "TestFolder.h"
+#include "tests/support/TestFolder.h"
 
 namespace kvl::test
 {

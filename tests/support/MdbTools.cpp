@@ -1,4 +1,4 @@
-#include "MdbTools.h"
+#include "tests/support/MdbTools.h"
 
 #include <QProcess>
 

@@ -10,7 +10,7 @@ namespace kvl::test
 // A Jet file as mdbtools' own programs read it, to check the Jet reader against. Empty when
 // the program fails.
 
-// One of the Jet test files of tests/common/jet.
+// One of the Jet test files of tests/support/jet.
 QString jetTestFile(const QString& name);
 
 // mdb-export's records of a table, the header first unless the options leave it out. Records

@@ -1,4 +1,4 @@
-#include "TestFolder.h"
+#include "tests/support/TestFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,6 +27,21 @@ void TestFolder::copyExample(const QString& relative, const QString& as) const
     if (!src.open(QIODevice::ReadOnly))
         qFatal("missing example file %s", qPrintable(src.fileName()));
     write(as.isEmpty() ? QFileInfo(relative).fileName() : as, src.readAll());
+}
+
+void TestFolder::copyExampleLayout(const QByteArray& moreIni) const
+{
+    const QString ini = examplesDir() + QStringLiteral("/line1/info.ini");
+    QFile src(ini);
+    if (!src.open(QIODevice::ReadOnly))
+        qFatal("missing example file %s", qPrintable(ini));
+    write(QStringLiteral("info.ini"), src.readAll() + moreIni);
+    copyExample(QStringLiteral("line1/logo.png"));
+}
+
+QByteArray serverSection(const QString& service)
+{
+    return "[Database]\nDriver=PostgreSQL\nService=" + service.toUtf8() + "\n";
 }
 
 QByteArray readAll(const QString& path)

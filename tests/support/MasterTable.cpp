@@ -1,6 +1,6 @@
-#include "ModelDbFixture.h"
+#include "tests/support/MasterTable.h"
 
-#include "SqliteFile.h"
+#include "tests/support/SqliteFile.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -21,30 +21,6 @@ void insertRows(const QString& path, const QList<QVariantList>& rows)
                 qFatal("fixture insert failed: %s", qPrintable(q.lastError().text()));
         }
     });
-}
-
-QVariantList modelRow(const QString& model, const QString& maxPower)
-{
-    return {model,
-            maxPower,
-            QStringLiteral("41.2"),
-            QStringLiteral("10.92"),
-            QStringLiteral("49.5"),
-            QStringLiteral("11.58"),
-            QStringLiteral("1500"),
-            QStringLiteral("IEC 61215"),
-            QStringLiteral("24.5")};
-}
-
-QByteArray csvHeader()
-{
-    return "Model,MaxPower,VoltageAtPmax,CurrentAtPmax,OpenCircuitVoltage,OpenCircuitCurrent,"
-           "MaxSystemVoltage,TxtLine,Weight\n";
-}
-
-QByteArray csvRow(const QByteArray& model)
-{
-    return model + ",450,41.2,10.92,49.5,11.58,1500,IEC 61215,24.5\n";
 }
 
 void dropModelIndex(const QString& path)

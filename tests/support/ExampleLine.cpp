@@ -1,0 +1,36 @@
+#include "tests/support/ExampleLine.h"
+
+#include "common/FileStamp.h"
+#include "modeltools/ModelFile.h"
+
+#include <QThread>
+
+#include <exception>
+
+namespace kvl::test
+{
+
+void makeExampleModelFile(const TestFolder& folder)
+{
+    try {
+        database::createModelDatabase(folder.path());
+        database::importModels(folder.path(), examplesDir() + QStringLiteral("/models.csv"));
+    } catch (const std::exception& e) {
+        qFatal("cannot make the example model file: %s", e.what());
+    }
+}
+
+void makeExampleLine(const TestFolder& folder)
+{
+    folder.copyExampleLayout();
+    makeExampleModelFile(folder);
+}
+
+ExampleLine::ExampleLine(Files files)
+{
+    makeExampleLine(folder);
+    if (files == Files::Settled)
+        QThread::msleep(control::RacyChangeNanoseconds / 1'000'000 + 100);
+}
+
+} // namespace kvl::test

@@ -68,12 +68,9 @@ struct Korvel::Members {
     std::unique_ptr<serial::SerialPort> scanner;
     std::unique_ptr<serial::SerialPort> printer;
     std::unique_ptr<label::PrintingSurface> surface;
-    WarmUp warmUp = WarmUp::AtCreation;
 };
 
-Korvel::Korvel(QWidget* parent) : Korvel(WarmUp::AtCreation, parent) {}
-
-Korvel::Korvel(WarmUp warmUp, QWidget* parent) : QWidget(parent), m(std::make_unique<Members>())
+Korvel::Korvel(QWidget* parent) : QWidget(parent), m(std::make_unique<Members>())
 {
     // COMn is the device named in section PortMap of info.ini, else /dev/ttyS(n-1); read at
     // every opening so that the map follows the folder of that moment.
@@ -83,13 +80,6 @@ Korvel::Korvel(WarmUp warmUp, QWidget* parent) : QWidget(parent), m(std::make_un
     m->scanner = std::make_unique<serial::QtSerialPort>(resolve);
     m->printer = std::make_unique<serial::QtSerialPort>(resolve);
     connect(m->scanner.get(), &serial::SerialPort::OnComm, this, &Korvel::onScannerComm);
-    m->warmUp = warmUp;
-    // Fonts, writers and the database driver are made ready now, once per process, so that
-    // the first label costs what every other label costs.
-    if (warmUp == WarmUp::AtCreation) {
-        label::warmUpRendering();
-        database::warmUpDriver();
-    }
 }
 
 Korvel::~Korvel()
@@ -253,14 +243,13 @@ void Korvel::setSetPath(const QString& folder)
     } catch (const std::exception&) {
         raiseError(codeText(ErrorCode::ScannerLine));
     }
-    rehearseLabel();
 }
 
-void Korvel::rehearseLabel()
+void Korvel::prepareLabel()
 {
-    // The label of this folder on this surface, laid out once now so that the first module
-    // does not wait for what it needs.
-    if (m->warmUp != WarmUp::AtCreation || m->folder.isEmpty())
+    label::warmUpRendering();
+    database::warmUpDriver();
+    if (m->folder.isEmpty())
         return;
     Host host(*this);
     label::RehearseLabel(host, surface());
@@ -378,7 +367,6 @@ void Korvel::ErrEvent(QString& Num)
 void Korvel::setPrintingSurface(std::unique_ptr<label::PrintingSurface> surface)
 {
     m->surface = std::move(surface);
-    rehearseLabel();
 }
 
 label::PrintingSurface& Korvel::surface()

@@ -10,7 +10,6 @@
 #include "common/PortDevice.h"
 
 #include "database/Connection.h"
-#include "database/DriverWarmUp.h"
 #include "database/MasterSchema.h"
 #include "database/ModelStore.h"
 #include "database/Recordset.h"
@@ -19,7 +18,6 @@
 #include "maintenance/Model_Manage.h"
 #include "print/PrinterSurface.h"
 #include "render/QtSurface.h"
-#include "render/WarmUp.h"
 #include "serial/PrinterCheck.h"
 #include "serial/QtSerialPort.h"
 #include "serial/ScannerInput.h"
@@ -247,8 +245,6 @@ void Korvel::setSetPath(const QString& folder)
 
 void Korvel::prepareLabel()
 {
-    label::warmUpRendering();
-    database::warmUpDriver();
     if (m->folder.isEmpty())
         return;
     Host host(*this);

@@ -118,16 +118,7 @@ void Korvel::raiseError(const QString& code)
 
 QString Korvel::iniValue(const QString& section, const QString& key) const
 {
-    // The file of the exact name first: the look that every read takes at the file also
-    // tells whether it is there, and only a folder without it is searched for the name in
-    // other letter case (iniFilePath).
-    const QString exact = m->folder + QLatin1Char('/') + iniFileName();
-    bool missing = false;
-    const QString value = GetIniValue(section, key, exact, &missing);
-    if (!missing)
-        return value;
-    const QString other = iniFilePath(m->folder);
-    return other == exact ? QString() : GetIniValue(section, key, other);
+    return GetIniValue(section, key, iniFilePath(m->folder));
 }
 
 std::shared_ptr<database::Recordset> Korvel::adoConnect(const QString& path, const QString& sql,

@@ -389,20 +389,18 @@ void TestIniFile::seesAChangeAtTheNextRead()
 void TestIniFile::unusableFilesGiveEmpty_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<bool>("missing"); // no entry of the name at all
-    QTest::newRow("missing") << "missing" << true;
-    QTest::newRow("symbolic link to nothing") << "dangling link" << true;
-    QTest::newRow("empty path") << "empty path" << false;
-    QTest::newRow("NUL in the path") << "NUL in the path" << false;
-    QTest::newRow("directory") << "directory" << false;
-    QTest::newRow("fifo") << "fifo" << false;
-    QTest::newRow("unreadable") << "unreadable" << false;
+    QTest::newRow("missing") << "missing";
+    QTest::newRow("symbolic link to nothing") << "dangling link";
+    QTest::newRow("empty path") << "empty path";
+    QTest::newRow("NUL in the path") << "NUL in the path";
+    QTest::newRow("directory") << "directory";
+    QTest::newRow("fifo") << "fifo";
+    QTest::newRow("unreadable") << "unreadable";
 }
 
 void TestIniFile::unusableFilesGiveEmpty()
 {
     QFETCH(QString, kind);
-    QFETCH(bool, missing);
     QString file = m_folder.file("info.ini");
     QFile::remove(file);
     if (kind == "dangling link") {
@@ -424,9 +422,7 @@ void TestIniFile::unusableFilesGiveEmpty()
         m_folder.write("info.ini", "[s]\nk=v\n");
         QVERIFY(QFile::setPermissions(file, QFileDevice::WriteOwner));
     }
-    bool fileMissing = !missing;
-    QCOMPARE(GetIniValue("s", "k", file, &fileMissing), "");
-    QCOMPARE(fileMissing, missing);
+    QCOMPARE(GetIniValue("s", "k", file), "");
     QDir(m_folder.file("info.ini")).removeRecursively();
     QFile::remove(m_folder.file("info.ini"));
 }

@@ -12,7 +12,7 @@ set_target_properties(kvllabel PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION $
 add_dependencies(kvllabel ${KVL_LIBRARY_ROOMS})
 target_link_libraries(kvllabel
   PUBLIC Qt6::Widgets Qt6::Sql Qt6::SerialPort
-  PRIVATE ${ZINT_LIBRARY} ${CMAKE_DL_LIBS})
+  PRIVATE ${ZINT_LIBRARY} Cups::Cups ${CMAKE_DL_LIBS})
 target_include_directories(kvllabel PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>)
 
 # Installed, the headers live in one folder of their own, so a host writes

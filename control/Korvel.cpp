@@ -10,7 +10,6 @@
 #include "common/PortDevice.h"
 
 #include "database/Connection.h"
-#include "database/DriverWarmUp.h"
 #include "database/MasterSchema.h"
 #include "database/ModelStore.h"
 #include "database/Recordset.h"
@@ -19,7 +18,6 @@
 #include "maintenance/Model_Manage.h"
 #include "print/PrinterSurface.h"
 #include "render/QtSurface.h"
-#include "render/WarmUp.h"
 #include "serial/PrinterCheck.h"
 #include "serial/QtSerialPort.h"
 #include "serial/ScanText.h"
@@ -69,13 +67,10 @@ struct Korvel::Members {
     std::unique_ptr<serial::SerialPort> scanner;
     std::unique_ptr<serial::SerialPort> printer;
     std::unique_ptr<label::PrintingSurface> surface;
-    WarmUp warmUp = WarmUp::AtCreation;
     serial::ReadWait replyWait = serial::kReplyWait;
 };
 
-Korvel::Korvel(QWidget* parent) : Korvel(WarmUp::AtCreation, parent) {}
-
-Korvel::Korvel(WarmUp warmUp, QWidget* parent) : QWidget(parent), m(std::make_unique<Members>())
+Korvel::Korvel(QWidget* parent) : QWidget(parent), m(std::make_unique<Members>())
 {
     // COMn is the device named in section PortMap of info.ini, else /dev/ttyS(n-1); read at
     // every opening so that the map follows the folder of that moment.
@@ -85,13 +80,6 @@ Korvel::Korvel(WarmUp warmUp, QWidget* parent) : QWidget(parent), m(std::make_un
     m->scanner = std::make_unique<serial::QtSerialPort>(resolve);
     m->printer = std::make_unique<serial::QtSerialPort>(resolve);
     connect(m->scanner.get(), &serial::SerialPort::OnComm, this, &Korvel::onScannerComm);
-    m->warmUp = warmUp;
-    // Fonts, writers and the database driver are made ready now, once per process, so that
-    // the first label costs what every other label costs.
-    if (warmUp == WarmUp::AtCreation) {
-        label::warmUpRendering();
-        database::warmUpDriver();
-    }
 }
 
 Korvel::~Korvel()
@@ -132,16 +120,7 @@ void Korvel::raiseError(const QString& code)
 
 QString Korvel::iniValue(const QString& section, const QString& key) const
 {
-    // The file of the exact name first: the look that every read takes at the file also
-    // tells whether it is there, and only a folder without it is searched for the name in
-    // other letter case (iniFilePath).
-    const QString exact = m->folder + QLatin1Char('/') + iniFileName();
-    bool missing = false;
-    const QString value = GetIniValue(section, key, exact, &missing);
-    if (!missing)
-        return value;
-    const QString other = iniFilePath(m->folder);
-    return other == exact ? QString() : GetIniValue(section, key, other);
+    return GetIniValue(section, key, iniFilePath(m->folder));
 }
 
 std::shared_ptr<database::Recordset> Korvel::adoConnect(const QString& path, const QString& sql,
@@ -255,14 +234,11 @@ void Korvel::setSetPath(const QString& folder)
     } catch (const std::exception&) {
         raiseError(codeText(ErrorCode::ScannerLine));
     }
-    rehearseLabel();
 }
 
-void Korvel::rehearseLabel()
+void Korvel::prepareLabel()
 {
-    // The label of this folder on this surface, laid out once now so that the first module
-    // does not wait for what it needs.
-    if (m->warmUp != WarmUp::AtCreation || m->folder.isEmpty())
+    if (m->folder.isEmpty())
         return;
     Host host(*this);
     label::RehearseLabel(host, surface());
@@ -379,7 +355,6 @@ void Korvel::ErrEvent(QString& Num)
 void Korvel::setPrintingSurface(std::unique_ptr<label::PrintingSurface> surface)
 {
     m->surface = std::move(surface);
-    rehearseLabel();
 }
 
 label::PrintingSurface& Korvel::surface()

@@ -49,13 +49,7 @@ class Korvel : public QWidget, public maintenance::ModelOwner
 {
     Q_OBJECT
 public:
-    // When fonts, picture readers, the barcode encoder and the database driver are made
-    // ready. A host warms up at creation so that its first label costs what every label
-    // costs; a program that makes one label and ends does that work with the label anyway.
-    enum class WarmUp { AtCreation, WithFirstLabel };
-
     explicit Korvel(QWidget* parent = nullptr);
-    explicit Korvel(WarmUp warmUp, QWidget* parent = nullptr);
     ~Korvel() override;
 
     // The control's database connection and recordset, shared with the host.
@@ -96,10 +90,15 @@ public:
     // Where labels go: the system's default printer unless the host sets another surface
     // (previewSurface of Preview.h writes PDF or PNG previews); nullptr goes back to the
     // default printer.
-    // With the warm-up at creation, setSetPath and setPrintingSurface lay the folder's label
-    // out once on the surface, printing nothing, so that the first module's label costs what
-    // every label costs.
     void setPrintingSurface(std::unique_ptr<label::PrintingSurface> surface);
+
+    // Makes the next label as quick as the ones after it: lays the folder's label out once on
+    // the current surface with stand-in module data, printing nothing, so that what a label
+    // loads the first time (fonts at their sizes, pictures, the barcode encoder, the printer's
+    // page) is ready. Writes no file, sends no job and nothing on the serial lines, raises no
+    // code; a fault of the layout is left to the label that meets it. A host calls it once
+    // its folder and surface are set, before the first module arrives.
+    void prepareLabel();
 
     // The printer status check that every label runs first: the condition list, or "" (also
     // after a failure of the check itself, reported as "10" and "14"). For commissioning tools.
@@ -127,9 +126,6 @@ private:
     void onScannerComm();
     void deliverScan(const QString& collected);
     label::PrintingSurface& surface();
-    // With the warm-up at creation: the label of the settings folder rehearsed on the
-    // current surface (label::RehearseLabel).
-    void rehearseLabel();
 
     struct Members;
     std::unique_ptr<Members> m;

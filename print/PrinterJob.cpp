@@ -1,6 +1,5 @@
 #include "print/PrinterJob.h"
 
-#include "print/CupsLibrary.h"
 #include "print/PrinterPage.h"
 #include "print/RasterHeader.h"
 #include "render/PrintingSurface.h"
@@ -26,16 +25,16 @@ ssize_t appendToBuffer(void* context, unsigned char* bytes, size_t length)
 }
 
 struct RasterCloser {
-    void operator()(cups_raster_t* raster) const { cups().cupsRasterClose(raster); }
+    void operator()(cups_raster_t* raster) const { cupsRasterClose(raster); }
 };
 
 struct OptionList {
     cups_option_t* options = nullptr;
     int count = 0;
-    ~OptionList() { cups().cupsFreeOptions(count, options); }
+    ~OptionList() { cupsFreeOptions(count, options); }
     void add(const char* name, const QByteArray& value)
     {
-        count = cups().cupsAddOption(name, value.constData(), count, &options);
+        count = cupsAddOption(name, value.constData(), count, &options);
     }
 };
 
@@ -79,20 +78,19 @@ PrinterJob rasterJob(const QImage& dots, const PrinterPage& page, int copies)
     PrinterJob job;
     job.format = QByteArrayLiteral("application/vnd.cups-raster");
     std::unique_ptr<cups_raster_t, RasterCloser> raster(
-        cups().cupsRasterOpenIO(appendToBuffer, &job.data, CUPS_RASTER_WRITE_COMPRESSED));
+        cupsRasterOpenIO(appendToBuffer, &job.data, CUPS_RASTER_WRITE_COMPRESSED));
     if (!raster)
         throw SurfaceError(QStringLiteral("cannot start the label raster"));
     std::vector<unsigned char> row(header.cupsBytesPerLine);
     for (int p = 0; p < pages; ++p) {
-        if (!cups().cupsRasterWriteHeader2(raster.get(), &header))
+        if (!cupsRasterWriteHeader2(raster.get(), &header))
             throw SurfaceError(QStringLiteral("cannot write the label raster: %1")
-                                   .arg(QString::fromUtf8(cups().cupsRasterErrorString())));
+                                   .arg(QString::fromUtf8(cupsRasterErrorString())));
         for (int y = 0; y < bits.height(); ++y) {
             packRow(bits, blackIsZero, y, row.data(), header.cupsBytesPerLine);
-            if (cups().cupsRasterWritePixels(raster.get(), row.data(), header.cupsBytesPerLine) ==
-                0)
+            if (cupsRasterWritePixels(raster.get(), row.data(), header.cupsBytesPerLine) == 0)
                 throw SurfaceError(QStringLiteral("cannot write the label raster: %1")
-                                       .arg(QString::fromUtf8(cups().cupsRasterErrorString())));
+                                       .arg(QString::fromUtf8(cupsRasterErrorString())));
         }
     }
     raster.reset();
@@ -125,40 +123,39 @@ int submitPrinterJob(const QString& queue, const PrinterJob& job, const QString&
     const auto refused = [&queue](const char* what) {
         return SurfaceError(
             QStringLiteral("print queue %1 refused the %2: %3")
-                .arg(queue, QLatin1String(what), QString::fromUtf8(cups().cupsLastErrorString())));
+                .arg(queue, QLatin1String(what), QString::fromUtf8(cupsLastErrorString())));
     };
 
     // One Print-Job request with the document: one exchange with the scheduler instead of a
     // job and a document request.
-    ipp_t* request = cups().ippNewRequest(IPP_OP_PRINT_JOB);
+    ipp_t* request = ippNewRequest(IPP_OP_PRINT_JOB);
     char uri[HTTP_MAX_URI];
-    cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
-                            "/printers/%s", name.constData());
-    cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-    cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
-                        cups().cupsUser());
-    cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr,
-                        title.toUtf8().constData());
-    cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
-                        job.format.constData());
-    cups().cupsEncodeOptions2(request, options.count, options.options, IPP_TAG_OPERATION);
-    cups().cupsEncodeOptions2(request, options.count, options.options, IPP_TAG_JOB);
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
+                     "/printers/%s", name.constData());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 cupsUser());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr,
+                 title.toUtf8().constData());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
+                 job.format.constData());
+    cupsEncodeOptions2(request, options.count, options.options, IPP_TAG_OPERATION);
+    cupsEncodeOptions2(request, options.count, options.options, IPP_TAG_JOB);
 
     const QByteArray resource = "/printers/" + name;
-    http_status_t sent = cups().cupsSendRequest(
-        CUPS_HTTP_DEFAULT, request, resource.constData(),
-        cups().ippLength(request) + size_t(job.data.size())); // attributes and document
+    http_status_t sent =
+        cupsSendRequest(CUPS_HTTP_DEFAULT, request, resource.constData(),
+                        ippLength(request) + size_t(job.data.size())); // attributes and document
     if (sent == HTTP_STATUS_CONTINUE)
-        sent = cups().cupsWriteRequestData(CUPS_HTTP_DEFAULT, job.data.constData(),
-                                           size_t(job.data.size()));
-    ipp_t* response = cups().cupsGetResponse(CUPS_HTTP_DEFAULT, resource.constData());
-    cups().ippDelete(request);
+        sent =
+            cupsWriteRequestData(CUPS_HTTP_DEFAULT, job.data.constData(), size_t(job.data.size()));
+    ipp_t* response = cupsGetResponse(CUPS_HTTP_DEFAULT, resource.constData());
+    ippDelete(request);
     ipp_attribute_t* idAttribute =
-        response ? cups().ippFindAttribute(response, "job-id", IPP_TAG_INTEGER) : nullptr;
-    const int id = idAttribute ? cups().ippGetInteger(idAttribute, 0) : 0;
-    cups().ippDelete(response);
-    if (sent != HTTP_STATUS_CONTINUE || cups().cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE ||
-        id <= 0)
+        response ? ippFindAttribute(response, "job-id", IPP_TAG_INTEGER) : nullptr;
+    const int id = idAttribute ? ippGetInteger(idAttribute, 0) : 0;
+    ippDelete(response);
+    if (sent != HTTP_STATUS_CONTINUE || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE || id <= 0)
         throw refused("job");
     return id;
 }

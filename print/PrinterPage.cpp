@@ -2,7 +2,6 @@
 
 #include "common/FileStamp.h"
 
-#include "print/CupsLibrary.h"
 #include "print/PrinterQueue.h"
 #include "print/RasterHeader.h"
 #include "render/PrintingSurface.h"
@@ -31,7 +30,7 @@ namespace
 {
 
 struct PpdCloser {
-    void operator()(ppd_file_t* ppd) const { cups().ppdClose(ppd); }
+    void operator()(ppd_file_t* ppd) const { ppdClose(ppd); }
 };
 
 // A temporary copy of a queue's PPD, removed with the object.
@@ -41,8 +40,8 @@ public:
     explicit PpdCopy(const QString& queue)
     {
         time_t modified = 0;
-        const http_status_t status = cups().cupsGetPPD3(
-            CUPS_HTTP_DEFAULT, queue.toUtf8().constData(), &modified, m_path, sizeof m_path);
+        const http_status_t status = cupsGetPPD3(CUPS_HTTP_DEFAULT, queue.toUtf8().constData(),
+                                                 &modified, m_path, sizeof m_path);
         if (status != HTTP_STATUS_OK) {
             m_path[0] = '\0';
             m_status = status;
@@ -69,11 +68,11 @@ using PpdFile = std::unique_ptr<ppd_file_t, PpdCloser>;
 
 PpdFile openPpd(const QString& queue, const QString& path)
 {
-    PpdFile ppd(cups().ppdOpenFile(path.toLocal8Bit().constData()));
+    PpdFile ppd(ppdOpenFile(path.toLocal8Bit().constData()));
     if (!ppd)
-        throw SurfaceError(QStringLiteral("print queue %1 has no readable driver description: %2")
-                               .arg(queue, QString::fromUtf8(cups().ppdErrorString(
-                                               cups().ppdLastError(nullptr)))));
+        throw SurfaceError(
+            QStringLiteral("print queue %1 has no readable driver description: %2")
+                .arg(queue, QString::fromUtf8(ppdErrorString(ppdLastError(nullptr)))));
     return ppd;
 }
 
@@ -158,13 +157,13 @@ std::pair<double, double> parseResolution(QByteArray text)
 std::pair<double, double> resolutionOf(ppd_file_t& ppd)
 {
     for (const char* option : {"Resolution", "JCLResolution", "SetResolution"}) {
-        if (const ppd_choice_t* choice = cups().ppdFindMarkedChoice(&ppd, option)) {
+        if (const ppd_choice_t* choice = ppdFindMarkedChoice(&ppd, option)) {
             const auto dpi = parseResolution(choice->choice);
             if (dpi.first > 0)
                 return dpi;
         }
     }
-    if (const ppd_attr_t* attr = cups().ppdFindAttr(&ppd, "DefaultResolution", nullptr))
+    if (const ppd_attr_t* attr = ppdFindAttr(&ppd, "DefaultResolution", nullptr))
         return parseResolution(attr->value);
     return {0.0, 0.0};
 }
@@ -193,19 +192,19 @@ PrinterPage pageOf(const QString& queue, ppd_file_t& ppdFile,
                    const QList<std::pair<QString, QString>>& options)
 {
     ppd_file_t* ppd = &ppdFile;
-    cups().ppdMarkDefaults(ppd);
+    ppdMarkDefaults(ppd);
     cups_option_t* cupsOptions = nullptr;
     int count = 0;
     for (const auto& [name, value] : options)
-        count = cups().cupsAddOption(name.toUtf8().constData(), value.toUtf8().constData(), count,
-                                     &cupsOptions);
-    cups().cupsMarkOptions(ppd, count, cupsOptions);
-    cups().cupsFreeOptions(count, cupsOptions);
+        count = cupsAddOption(name.toUtf8().constData(), value.toUtf8().constData(), count,
+                              &cupsOptions);
+    cupsMarkOptions(ppd, count, cupsOptions);
+    cupsFreeOptions(count, cupsOptions);
 
     PrinterPage page;
     page.queue = queue;
     page.makeAndModel = QString::fromUtf8(ppd->nickname);
-    const ppd_size_t* size = cups().ppdPageSize(ppd, nullptr);
+    const ppd_size_t* size = ppdPageSize(ppd, nullptr);
     if (!size || !(size->width > 0 && size->length > 0))
         throw SurfaceError(QStringLiteral("print queue %1 names no default page size").arg(queue));
     page.media = QString::fromUtf8(size->name);
@@ -223,9 +222,9 @@ PrinterPage pageOf(const QString& queue, ppd_file_t& ppdFile,
     // PostScript driver is more than libcups interprets.
     if (takesCupsRaster(*ppd)) {
         auto header = std::make_shared<RasterHeader>();
-        if (cups().cupsRasterInterpretPPD(&header->header, ppd, 0, nullptr, nullptr) != 0)
+        if (cupsRasterInterpretPPD(&header->header, ppd, 0, nullptr, nullptr) != 0)
             throw SurfaceError(QStringLiteral("print queue %1 has no usable page setup: %2")
-                                   .arg(queue, QString::fromUtf8(cups().cupsRasterErrorString())));
+                                   .arg(queue, QString::fromUtf8(cupsRasterErrorString())));
         const cups_page_header2_t& h = header->header;
         header->manualCopies = ppd->manual_copies != 0;
         page.dpiX = h.HWResolution[0];
@@ -261,7 +260,7 @@ PrinterPage printerPage(const QueueState& queue)
                                "(%2): it cannot print a label")
                     .arg(queue.name, model.isEmpty() ? QStringLiteral("no model") : model));
         throw SurfaceError(QStringLiteral("cannot read the setup of print queue %1: %2")
-                               .arg(queue.name, QString::fromUtf8(cups().cupsLastErrorString())));
+                               .arg(queue.name, QString::fromUtf8(cupsLastErrorString())));
     }
     PrinterPage page = ppdCache().with(queue.name, ppd.path(), [&](ppd_file_t& file) {
         return pageOf(queue.name, file, queue.options);
@@ -292,7 +291,6 @@ void forgetPrinterDescriptions()
 std::optional<double> defaultPrinterDpi()
 {
     try {
-        // Also without the print system's library: no printer, no resolution.
         const std::optional<QueueState> queue = defaultQueue();
         if (!queue)
             return std::nullopt;

@@ -1,6 +1,5 @@
 #include "print/PrinterQueue.h"
 
-#include "print/CupsLibrary.h"
 #include "render/PrintingSurface.h"
 
 #include <cups/cups.h>
@@ -16,7 +15,7 @@ constexpr int PrinterStateStopped = 5;
 
 QString option(const cups_dest_t& dest, const char* name)
 {
-    return QString::fromUtf8(cups().cupsGetOption(name, dest.num_options, dest.options));
+    return QString::fromUtf8(cupsGetOption(name, dest.num_options, dest.options));
 }
 
 } // namespace
@@ -48,7 +47,7 @@ namespace
 
 std::optional<QueueState> queueNamed(const char* name)
 {
-    cups_dest_t* dest = cups().cupsGetNamedDest(CUPS_HTTP_DEFAULT, name, nullptr);
+    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name, nullptr);
     if (!dest)
         return std::nullopt;
     QueueState state = queueStateFromAttributes(
@@ -58,7 +57,7 @@ std::optional<QueueState> queueNamed(const char* name)
     for (int i = 0; i < dest->num_options; ++i)
         state.options.append(
             {QString::fromUtf8(dest->options[i].name), QString::fromUtf8(dest->options[i].value)});
-    cups().cupsFreeDests(1, dest);
+    cupsFreeDests(1, dest);
     return state;
 }
 
@@ -77,17 +76,17 @@ std::optional<QueueState> namedQueue(const QString& name)
 int submitPrintFile(const QString& queue, const QString& file, const QString& title, int copies)
 {
     cups_option_t* options = nullptr;
-    int count = cups().cupsAddOption("copies", QByteArray::number(copies).constData(), 0, &options);
+    int count = cupsAddOption("copies", QByteArray::number(copies).constData(), 0, &options);
     // Collated copies are made by the print system's own filters, so every queue prints the
     // label Copies times, also one whose driver would drop a copy count it leaves to the device.
-    count = cups().cupsAddOption("Collate", "True", count, &options);
-    const int job = cups().cupsPrintFile2(CUPS_HTTP_DEFAULT, queue.toUtf8().constData(),
-                                          file.toLocal8Bit().constData(),
-                                          title.toUtf8().constData(), count, options);
-    cups().cupsFreeOptions(count, options);
+    count = cupsAddOption("Collate", "True", count, &options);
+    const int job =
+        cupsPrintFile2(CUPS_HTTP_DEFAULT, queue.toUtf8().constData(),
+                       file.toLocal8Bit().constData(), title.toUtf8().constData(), count, options);
+    cupsFreeOptions(count, options);
     if (job <= 0)
         throw SurfaceError(QStringLiteral("print queue %1 refused the job: %2")
-                               .arg(queue, QString::fromUtf8(cups().cupsLastErrorString())));
+                               .arg(queue, QString::fromUtf8(cupsLastErrorString())));
     return job;
 }
 

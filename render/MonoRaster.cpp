@@ -81,22 +81,12 @@ QImage oneBitPage(const QImage& page)
     bits.setDotsPerMeterX(page.dotsPerMeterX());
     bits.setDotsPerMeterY(page.dotsPerMeterY());
     const int width = rgb.width();
-    const int whole = width & ~7;
     for (int y = 0; y < rgb.height(); ++y) {
         const auto* in = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
         uchar* out = bits.scanLine(y);
         std::memset(out, 0xFF, static_cast<size_t>(bits.bytesPerLine()));
-        for (int x = 0; x < whole; x += 8) {
-            // Most of a label is paper: eight white pixels at once.
-            QRgb all = 0xFFFFFFFF;
-            for (int i = 0; i < 8; ++i)
-                all &= in[x + i];
-            if ((all & 0xFFFFFF) == 0xFFFFFF)
-                continue;
-            out[x >> 3] = darkBits(in + x, 8);
-        }
-        if (whole < width)
-            out[whole >> 3] = darkBits(in + whole, width - whole);
+        for (int x = 0; x < width; x += 8)
+            out[x >> 3] = darkBits(in + x, std::min(8, width - x));
     }
     return bits;
 }

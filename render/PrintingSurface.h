@@ -67,8 +67,9 @@ public:
 
     // A surface that takes a document as this one does and paints it as this one would, at the
     // same resolution, but keeps nothing: no file and no print job. A control rehearses its
-    // line's label on it when it is set up, so that the first module's label does not wait
-    // for fonts, shaping tables and pictures. None when this surface has nothing to prepare.
+    // line's label on it when its host asks it to prepare the label, so that the first
+    // module's label does not wait for fonts, shaping tables and pictures. None when this surface
+    // has nothing to prepare.
     virtual std::unique_ptr<PrintingSurface> rehearsal() const { return nullptr; }
 
     // A picture width or height text as twips ("1440", " 1440.5 "), read as a layout number.

@@ -357,9 +357,6 @@ void QtSurface::writePng()
     const QImage dots = paintDots(size, m_dpi);
     QSaveFile file(m_path);
     QImageWriter writer(&file, "PNG");
-    // The fastest compression: a page of one-bit dots is mostly white runs, which even the
-    // fastest level packs tightly.
-    writer.setQuality(80);
     if (!file.open(QIODevice::WriteOnly) || !writer.write(dots) || !file.commit())
         throw SurfaceError(QStringLiteral("cannot write %1: %2").arg(m_path, file.errorString()));
 }

@@ -128,7 +128,7 @@ std::atomic<qint64> g_fileReads{0};
 constexpr qsizetype MaxKeptFileBytes = 1024 * 1024;
 
 // Reads and indexes the file; keeps it for the next calls when its stamp can be trusted.
-std::shared_ptr<const IniIndex> readFile(const QByteArray& path, bool* missing)
+std::shared_ptr<const IniIndex> readFile(const QByteArray& path)
 {
     // Taken before the file is opened: a write after this moment gives a later stamp.
     timespec readStart{};
@@ -136,10 +136,8 @@ std::shared_ptr<const IniIndex> readFile(const QByteArray& path, bool* missing)
 
     // Not blocking on open: a FIFO or device under the name must not stall the label.
     const FileDescriptor fd(::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (fd.get() < 0) {
-        *missing = errno == ENOENT;
+    if (fd.get() < 0)
         return nullptr;
-    }
     struct stat info = {};
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > MaxIniFileBytes)
         return nullptr;
@@ -173,14 +171,6 @@ std::shared_ptr<const IniIndex> readFile(const QByteArray& path, bool* missing)
 
 QString GetIniValue(const QString& section, const QString& key, const QString& file)
 {
-    bool missing = false;
-    return GetIniValue(section, key, file, &missing);
-}
-
-QString GetIniValue(const QString& section, const QString& key, const QString& file,
-                    bool* fileMissing)
-{
-    *fileMissing = false;
     const QByteArray path = QFile::encodeName(file);
     if (path.isEmpty() || path.contains('\0')) // a NUL would end the name early
         return QString();
@@ -191,14 +181,13 @@ QString GetIniValue(const QString& section, const QString& key, const QString& f
         if (cache().holds(path)) {
             struct stat info = {};
             if (::stat(path.constData(), &info) != 0) {
-                *fileMissing = errno == ENOENT;
                 cache().forget(path);
                 return QString();
             }
             index = cache().find(path, FileStamp::of(info));
         }
         if (!index)
-            index = readFile(path, fileMissing);
+            index = readFile(path);
         return index ? index->value(section, key) : QString();
     } catch (const std::bad_alloc&) {
         return QString(); // a file too large to hold in memory holds no readable setting

@@ -30,12 +30,6 @@ inline constexpr qint64 MaxIniFileBytes = 16 * 1024 * 1024;
 // U+FFFD for undecodable bytes. Safe to call from several threads.
 QString GetIniValue(const QString& section, const QString& key, const QString& file);
 
-// The same, and *fileMissing tells whether there is no entry of that name at all (the look
-// at the file found nothing there), so that a caller can look for the file elsewhere without
-// a look of its own. Any other unusable file (a directory, an unreadable file) is not missing.
-QString GetIniValue(const QString& section, const QString& key, const QString& file,
-                    bool* fileMissing);
-
 // How often this process has read the bytes of a settings file: for tests and diagnostics.
 qint64 iniFileReads();
 // Drops every kept file, so that the next read of each looks at its bytes again.

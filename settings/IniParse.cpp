@@ -1,6 +1,5 @@
 #include "settings/IniParse.h"
 
-#include "common/Utf8Check.h"
 #include "settings/IniIndex.h"
 #include "settings/IniScan.h"
 
@@ -11,7 +10,7 @@ IniEncoding detectIniEncoding(QByteArrayView bytes)
 {
     if (scan::startsWithUtf16Bom(bytes))
         return IniEncoding::Utf16Le;
-    return isValidUtf8(bytes) ? IniEncoding::Utf8 : IniEncoding::Cp949;
+    return bytes.isValidUtf8() ? IniEncoding::Utf8 : IniEncoding::Cp949;
 }
 
 QString findIniValue(QByteArrayView bytes, QStringView section, QStringView key)

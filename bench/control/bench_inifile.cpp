@@ -54,12 +54,15 @@ public:
         const QString text = LayoutText();
         write("cp949.ini", kvl::control::encodeCp949(text).value_or(QByteArray()));
         write("utf8.ini", text.toUtf8());
-        // A layout that was just edited: a write time ahead of the clock keeps it inside the
-        // window in which every read reads the file.
+        // Layouts that were just edited: a write time ahead of the clock keeps them inside the
+        // window in which every read reads the file (and, in UTF-8, checks all of it).
         write("edited.ini", kvl::control::encodeCp949(text).value_or(QByteArray()));
-        const QByteArray edited = QFile::encodeName(m_dir.filePath("edited.ini"));
-        const timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) + 86400, 0}};
-        ::utimensat(AT_FDCWD, edited.constData(), times, 0);
+        write("edited-utf8.ini", text.toUtf8());
+        for (const char* name : {"edited.ini", "edited-utf8.ini"}) {
+            const QByteArray edited = QFile::encodeName(m_dir.filePath(name));
+            const timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) + 86400, 0}};
+            ::utimensat(AT_FDCWD, edited.constData(), times, 0);
+        }
         // A layout in use was written long before: older than the window, the reader keeps
         // the bytes of the other two.
         QThread::msleep(2100);
@@ -67,6 +70,7 @@ public:
     QString cp949() const { return m_dir.filePath("cp949.ini"); }
     QString utf8() const { return m_dir.filePath("utf8.ini"); }
     QString edited() const { return m_dir.filePath("edited.ini"); }
+    QString editedUtf8() const { return m_dir.filePath("edited-utf8.ini"); }
 
 private:
     void write(const QString& name, const QByteArray& bytes) const
@@ -92,14 +96,16 @@ QString FileOf(int encoding)
         return TheLayout().cp949();
     case 1:
         return TheLayout().utf8();
-    default:
+    case 2:
         return TheLayout().edited();
+    default:
+        return TheLayout().editedUtf8();
     }
 }
 
 const char* FileLabel(int encoding)
 {
-    static const char* const Labels[] = {"cp949", "utf8", "cp949 just edited"};
+    static const char* const Labels[] = {"cp949", "utf8", "cp949 just edited", "utf8 just edited"};
     return Labels[encoding];
 }
 
@@ -174,7 +180,7 @@ void BM_GetIniValue(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
     SetLabel(state, where, encoding);
 }
-BENCHMARK(BM_GetIniValue)->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1, 2}});
+BENCHMARK(BM_GetIniValue)->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1, 2, 3}});
 
 void BM_NaiveMapPerRead(benchmark::State& state)
 {
@@ -226,7 +232,7 @@ void BM_WholeLayout(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * sections.size() * keys.size());
     state.SetLabel(FileLabel(static_cast<int>(state.range(0))));
 }
-BENCHMARK(BM_WholeLayout)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeLayout)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 void BM_FileSize(benchmark::State& state)
 {

@@ -1,9 +1,12 @@
 // Labels in new processes: the whole `kvllabel print` run to a PDF file, the command line's
-// start and end alone, and inside a new process the cost of creating the control and of its
-// first and second label, with the warm-up at creation (a host) and with the first label (as
-// `kvllabel print` makes its one label).
+// start and end alone, and inside a new process the first and second label of a new control,
+// with and without prepareLabel before the first (as a host and as `kvllabel print` do), to a
+// PDF file and to the default printer (up to the job ready to hand over; nothing is sent).
 
 #include "control/Korvel.h"
+#include "print/PrinterJob.h"
+#include "print/PrinterPage.h"
+#include "print/PrinterSurface.h"
 #include "render/QtSurface.h"
 #include "tests/support/ExampleLabel.h"
 #include "tests/support/ExampleLine.h"
@@ -98,57 +101,75 @@ void BM_ProcessStartAndEnd(benchmark::State& state)
 }
 BENCHMARK(BM_ProcessStartAndEnd)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-// One new process per iteration: the time of its first label; the creation of the control and
-// the second label as counters. Argument 0: warm-up at creation, 1: with the first label.
+// One new process per iteration: the time of its first label; the set-up (control, surface
+// and folder), prepareLabel and the second label as counters. Arguments: prepareLabel before
+// the first label (1) or not (0); to a PDF file (0) or to the default printer (1).
 void BM_FirstLabelInNewProcess(benchmark::State& state)
 {
-    double created = 0;
-    double second = 0;
-    const std::string warmUp = state.range(0) == 0 ? "creation" : "first-label";
+    const bool prepared = state.range(0) == 1;
+    const bool printer = state.range(1) == 1;
+    if (printer && !kvl::label::defaultPrinterDpi()) {
+        state.SkipWithError("no default printer with a driver (PRINTER=QUEUE to choose one)");
+        return;
+    }
+    double totals[3] = {0, 0, 0};
     for (auto _ : state) {
         FILE* report = std::tmpfile();
         if (!report ||
-            run({g_self, "--child", QFile::encodeName(line().folder.path()).toStdString(), warmUp},
+            run({g_self, "--child", QFile::encodeName(line().folder.path()).toStdString(),
+                 prepared ? "prepared" : "unprepared", printer ? "printer" : "pdf"},
                 fileno(report)) != 0) {
             state.SkipWithError("child failed");
             break;
         }
         std::rewind(report);
-        double c = 0;
+        double setUp = 0;
+        double prepare = 0;
         double first = 0;
-        double s = 0;
-        if (std::fscanf(report, "%lf %lf %lf", &c, &first, &s) != 3) {
+        double second = 0;
+        if (std::fscanf(report, "%lf %lf %lf %lf", &setUp, &prepare, &first, &second) != 4) {
             state.SkipWithError("no report from the child");
             break;
         }
         std::fclose(report);
         state.SetIterationTime(first / 1000.0);
-        created += c;
-        second += s;
+        totals[0] += setUp;
+        totals[1] += prepare;
+        totals[2] += second;
     }
     const double n = static_cast<double>(state.iterations());
-    state.counters["create_ms"] = created / n;
-    state.counters["second_label_ms"] = second / n;
+    state.counters["set_up_ms"] = totals[0] / n;
+    state.counters["prepare_ms"] = totals[1] / n;
+    state.counters["second_label_ms"] = totals[2] / n;
 }
 BENCHMARK(BM_FirstLabelInNewProcess)
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgsProduct({{1, 0}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(30);
 
-// In the child: milliseconds to create the control, for its first label and for its second,
-// each to a PDF file, on one line of standard output.
-int child(int argc, char** argv, const char* folder, kvl::Korvel::WarmUp warmUp)
+// In the child: milliseconds for the set-up, for prepareLabel, for the first label and for the
+// second, on one line of standard output.
+int child(int argc, char** argv, const char* folder, bool prepared, bool printer)
 {
     QApplication app(argc, argv);
     QTemporaryDir out;
     QElapsedTimer timer;
     timer.start();
-    kvl::Korvel control(warmUp);
-    control.setPrintingSurface(kvl::label::QtSurface::forPdf(out.filePath("label.pdf")));
+    kvl::Korvel control;
+    if (printer) {
+        auto surface = kvl::label::PrinterSurface::forDefaultPrinter();
+        surface->setHandOver([](const QString&, const kvl::label::PrinterJob&, const QString&) {});
+        control.setPrintingSurface(std::move(surface));
+    } else {
+        control.setPrintingSurface(kvl::label::QtSurface::forPdf(out.filePath("label.pdf")));
+    }
     control.setSetPath(QFile::decodeName(folder));
-    const double created = timer.nsecsElapsed() / 1e6;
+    const double setUp = timer.nsecsElapsed() / 1e6;
+    timer.restart();
+    if (prepared)
+        control.prepareLabel();
+    const double prepare = timer.nsecsElapsed() / 1e6;
     double times[2] = {0, 0};
     for (double& t : times) {
         timer.restart();
@@ -156,7 +177,7 @@ int child(int argc, char** argv, const char* folder, kvl::Korvel::WarmUp warmUp)
             return 1;
         t = timer.nsecsElapsed() / 1e6;
     }
-    std::printf("%f %f %f\n", created, times[0], times[1]);
+    std::printf("%f %f %f %f\n", setUp, prepare, times[0], times[1]);
     return 0;
 }
 
@@ -165,10 +186,9 @@ int child(int argc, char** argv, const char* folder, kvl::Korvel::WarmUp warmUp)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (argc == 4 && std::string(argv[1]) == "--child")
-        return child(argc, argv, argv[2],
-                     std::string(argv[3]) == "creation" ? kvl::Korvel::WarmUp::AtCreation
-                                                        : kvl::Korvel::WarmUp::WithFirstLabel);
+    if (argc == 5 && std::string(argv[1]) == "--child")
+        return child(argc, argv, argv[2], std::string(argv[3]) == "prepared",
+                     std::string(argv[4]) == "printer");
     char self[4096] = {};
     if (::readlink("/proc/self/exe", self, sizeof self - 1) <= 0)
         return 1;

@@ -1,6 +1,7 @@
-// A control warmed up at creation lays its folder's label out once when it is set up. That
-// rehearsal prints nothing, writes no file, sends nothing on the printer's status line and
-// raises no code; a fault in the layout is left to the label that meets it.
+// A control lays its folder's label out once when the host asks for it (prepareLabel), never
+// as a side effect of setting it up. That rehearsal prints nothing, writes no file, sends
+// nothing on the printer's status line and raises no code; a fault in the layout is left to
+// the label that meets it.
 #include "tests/control/KorvelFixture.h"
 #include "tests/support/ExampleLabel.h"
 #include "tests/support/LabelQueue.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QtTest>
 
+#include <memory>
 #include <optional>
 
 using namespace kvl;
@@ -35,33 +37,89 @@ struct ExampleLine : LineFolder {
     ExampleLine() { copyExampleLine(*this); }
 };
 
+// What the rehearsals of a surface did: how many were asked for, how many documents ended on
+// them.
+struct Rehearsals {
+    int made = 0;
+    int documents = 0;
+};
+
+// A recording surface whose rehearsals are recording surfaces too, counted.
+class RehearsingSurface : public label::RecordingSurface
+{
+public:
+    explicit RehearsingSurface(Rehearsals& rehearsals) : m_rehearsals(rehearsals) {}
+    std::unique_ptr<label::PrintingSurface> rehearsal() const override
+    {
+        ++m_rehearsals.made;
+        return std::make_unique<Stage>(m_rehearsals);
+    }
+
+private:
+    class Stage : public label::RecordingSurface
+    {
+    public:
+        explicit Stage(Rehearsals& rehearsals) : m_rehearsals(rehearsals) {}
+        void EndDocument() override
+        {
+            RecordingSurface::EndDocument();
+            ++m_rehearsals.documents;
+        }
+
+    private:
+        Rehearsals& m_rehearsals;
+    };
+    Rehearsals& m_rehearsals;
+};
+
 } // namespace
 
 class TestRehearsal : public QObject
 {
     Q_OBJECT
 private slots:
-    void setUpLeavesNoTrace_data();
-    void setUpLeavesNoTrace();
+    void onlyPrepareLabelLaysTheLabelOut();
+    void preparingLeavesNoTrace_data();
+    void preparingLeavesNoTrace();
     void faultsAreLeftToTheLabel_data();
     void faultsAreLeftToTheLabel();
     void nothingReachesTheLabelPrinter();
 };
 
-void TestRehearsal::setUpLeavesNoTrace_data()
+void TestRehearsal::onlyPrepareLabelLaysTheLabelOut()
 {
-    QTest::addColumn<PreviewFormat>("format");
-    QTest::addColumn<bool>("surfaceFirst");
-    QTest::newRow("pdf, folder then surface") << PreviewFormat::Pdf << false;
-    QTest::newRow("pdf, surface then folder") << PreviewFormat::Pdf << true;
-    QTest::newRow("png, folder then surface") << PreviewFormat::Png << false;
-    QTest::newRow("png, surface then folder") << PreviewFormat::Png << true;
+    ExampleLine line;
+    line.writeIni(lineIni(QStringLiteral("/nonexistent/scanner"),
+                          QStringLiteral("/nonexistent/printer"), false));
+    Rehearsals rehearsals;
+    auto owned = std::make_unique<RehearsingSurface>(rehearsals);
+    const RehearsingSurface& surface = *owned;
+
+    Korvel control;
+    control.setPrintingSurface(std::move(owned));
+    control.setSetPath(line.folder.path());
+    QCOMPARE(rehearsals.made, 0);
+
+    control.prepareLabel();
+    QCOMPARE(rehearsals.made, 1);
+    QCOMPARE(rehearsals.documents, 1);
+    QVERIFY(surface.log().isEmpty()); // the label's own surface saw nothing
+
+    // A second folder is only stored.
+    control.setSetPath(line.folder.path());
+    QCOMPARE(rehearsals.made, 1);
 }
 
-void TestRehearsal::setUpLeavesNoTrace()
+void TestRehearsal::preparingLeavesNoTrace_data()
+{
+    QTest::addColumn<PreviewFormat>("format");
+    QTest::newRow("pdf") << PreviewFormat::Pdf;
+    QTest::newRow("png") << PreviewFormat::Png;
+}
+
+void TestRehearsal::preparingLeavesNoTrace()
 {
     QFETCH(PreviewFormat, format);
-    QFETCH(bool, surfaceFirst);
     Pty scanner;
     Pty printer;
     ExampleLine line;
@@ -71,11 +129,9 @@ void TestRehearsal::setUpLeavesNoTrace()
 
     Korvel control;
     CodeRecorder recorder(control);
-    if (surfaceFirst)
-        control.setPrintingSurface(previewSurface(file, format, 203));
     control.setSetPath(line.folder.path());
-    if (!surfaceFirst)
-        control.setPrintingSurface(previewSurface(file, format, 203));
+    control.setPrintingSurface(previewSurface(file, format, 203));
+    control.prepareLabel();
 
     QVERIFY(recorder.codes.isEmpty());
     QVERIFY(!QFile::exists(file));
@@ -111,10 +167,10 @@ void TestRehearsal::faultsAreLeftToTheLabel()
 
     Korvel control;
     control.setSetPath(line.folder.path());
-    // Listening only now: the scanner line that is not there has said "13". Setting the
-    // surface rehearses the label again.
+    // Listening only now: the scanner line that is not there has said "13".
     CodeRecorder recorder(control);
     control.setPrintingSurface(previewSurface(file, PreviewFormat::Pdf));
+    control.prepareLabel();
     QVERIFY(recorder.codes.isEmpty());
 
     QCOMPARE(printExampleLabel(control), QStringLiteral("NG"));
@@ -136,6 +192,7 @@ void TestRehearsal::nothingReachesTheLabelPrinter()
 
     Korvel control;
     control.setSetPath(line.folder.path());
+    control.prepareLabel();
     QVERIFY(!queue.nextJob(2000));
 
     CodeRecorder recorder(control);

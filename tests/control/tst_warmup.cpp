@@ -1,6 +1,6 @@
-// A control that leaves its warm-up to the first label prints the same label as one warmed up
-// at creation. Its own program: the warm-up is done once per process, so the cold control
-// must come first.
+// A control whose host prepared the label (prepareLabel) prints the same label as one whose
+// host did not. Its own program: what the preparation loads stays loaded in the process, so
+// the unprepared control must come first.
 #include "tests/control/KorvelFixture.h"
 #include "tests/support/ExampleLabel.h"
 
@@ -37,10 +37,10 @@ class TestWarmUp : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
-    void labelOfAColdControlEqualsAWarmOne();
+    void labelOfAnUnpreparedControlEqualsAPreparedOne();
 
 private:
-    QString printPdf(Korvel::WarmUp warmUp, const QString& name);
+    QString printPdf(bool prepared, const QString& name);
     LineFolder m_line;
 };
 
@@ -49,25 +49,27 @@ void TestWarmUp::initTestCase()
     copyExampleLine(m_line);
 }
 
-QString TestWarmUp::printPdf(Korvel::WarmUp warmUp, const QString& name)
+QString TestWarmUp::printPdf(bool prepared, const QString& name)
 {
     const QString file = m_line.folder.file(name);
-    Korvel control(warmUp);
+    Korvel control;
     control.setSetPath(m_line.folder.path());
     CodeRecorder recorder(control);
     control.setPrintingSurface(previewSurface(file, PreviewFormat::Pdf, 300));
+    if (prepared)
+        control.prepareLabel();
     if (printExampleLabel(control) != QLatin1String("OK") || !recorder.codes.isEmpty())
         return QString();
     return file;
 }
 
-void TestWarmUp::labelOfAColdControlEqualsAWarmOne()
+void TestWarmUp::labelOfAnUnpreparedControlEqualsAPreparedOne()
 {
     // The label prints the time to the minute: both labels are made within one minute.
     while (QTime::currentTime().second() >= 50)
         QTest::qWait(250);
-    const QString cold = printPdf(Korvel::WarmUp::WithFirstLabel, QStringLiteral("cold.pdf"));
-    const QString warm = printPdf(Korvel::WarmUp::AtCreation, QStringLiteral("warm.pdf"));
+    const QString cold = printPdf(false, QStringLiteral("cold.pdf"));
+    const QString warm = printPdf(true, QStringLiteral("warm.pdf"));
     QVERIFY(!cold.isEmpty());
     QVERIFY(!warm.isEmpty());
 

@@ -1,5 +1,4 @@
 #include "common/Cp949.h"
-#include "common/Utf8Check.h"
 #include "settings/IniFile.h"
 #include "settings/IniIndex.h"
 #include "settings/IniParse.h"
@@ -51,7 +50,6 @@ private slots:
     void cutsLongValues();
     void detectsEncoding_data();
     void detectsEncoding();
-    void blockCheckMatchesByteCheck();
     void convertsCp949();
     void seesAChangeAtTheNextRead();
     void unusableFilesGiveEmpty_data();
@@ -346,23 +344,12 @@ void TestIniFile::detectsEncoding_data()
     QTest::newRow("surrogate") << bytes("k=\xED\xA0\x80") << IniEncoding::Cp949;
     QTest::newRow("above U+10FFFF") << bytes("k=\xF4\x90\x80\x80") << IniEncoding::Cp949;
     QTest::newRow("truncated at the end") << bytes("k=\xE2\x82") << IniEncoding::Cp949;
-    // Long inputs go through the block-wise check; characters across a 32-byte boundary.
-    const QByteArray a31(31, 'a');
-    const QByteArray a40(40, 'a');
-    QTest::newRow("bad byte after 31 ASCII") << a31 + "\xFF" + a40 << IniEncoding::Cp949;
-    QTest::newRow("character across a block") << a31 + "\xEA\xB0\x80" + a40 << IniEncoding::Utf8;
-    QTest::newRow("cut character across a block") << a31 + "\xEA\xB0" + a40 << IniEncoding::Cp949;
-    QTest::newRow("surrogate across a block") << a31 + "\xED\xA0\x80" + a40 << IniEncoding::Cp949;
-    QTest::newRow("lead at the end of a block before ASCII")
-        << a31 + "\xC3" + QByteArray(64, 'a') << IniEncoding::Cp949;
-    QTest::newRow("lead ending 64 bytes") << a31 + a31 + "a\xF0" << IniEncoding::Cp949;
-    QTest::newRow("four bytes ending 64 bytes")
-        << a31 + QByteArray(29, 'a') + "\xF0\x9F\x98\x80" << IniEncoding::Utf8;
-    QTest::newRow("above U+10FFFF in a block")
-        << a40 + "\xF4\x90\x80\x80" + a40 << IniEncoding::Cp949;
-    QTest::newRow("overlong in a block") << a40 + "\xC1\xBF" + a40 << IniEncoding::Cp949;
-    QTest::newRow("Korean text in blocks")
-        << QString(100, u'한').toUtf8() + QString(7, u'글').toUtf8() << IniEncoding::Utf8;
+    // The whole file decides, not its beginning.
+    const QByteArray ascii(4000, 'a');
+    QTest::newRow("bad byte far into the file") << ascii + "\xFF" + ascii << IniEncoding::Cp949;
+    QTest::newRow("cut character ending a long file") << ascii + "\xEA\xB0" << IniEncoding::Cp949;
+    QTest::newRow("long Korean text")
+        << QString(1000, u'한').toUtf8() + QString(7, u'글').toUtf8() << IniEncoding::Utf8;
 }
 
 void TestIniFile::detectsEncoding()
@@ -371,34 +358,6 @@ void TestIniFile::detectsEncoding()
     QFETCH(kvl::control::IniEncoding, expected);
 
     QCOMPARE(kvl::control::detectIniEncoding(content), expected);
-}
-
-void TestIniFile::blockCheckMatchesByteCheck()
-{
-    // Valid characters with random damage, at every alignment to the 32-byte blocks.
-    static const char* const Pieces[] = {"a",
-                                         "\xC2\x80",
-                                         "\xDF\xBF",
-                                         "\xE0\xA0\x80",
-                                         "\xEA\xB0\x80",
-                                         "\xED\x9F\xBF",
-                                         "\xEF\xBF\xBF",
-                                         "\xF0\x90\x80\x80",
-                                         "\xF4\x8F\xBF\xBF"};
-    QRandomGenerator random(8);
-    int valid = 0;
-    for (int round = 0; round < 20000; ++round) {
-        QByteArray bytes;
-        for (int i = random.bounded(60); i > 0; --i)
-            bytes += Pieces[random.bounded(9)];
-        if (!bytes.isEmpty() && random.bounded(2))
-            bytes[random.bounded(bytes.size())] = char(random.bounded(256));
-        const bool expected = kvl::control::isValidUtf8Scalar(bytes);
-        if (kvl::control::isValidUtf8(bytes) != expected)
-            QFAIL(qPrintable("disagree on " + bytes.toHex()));
-        valid += expected;
-    }
-    QVERIFY(valid > 5000 && valid < 15000); // both kinds were tried
 }
 
 void TestIniFile::convertsCp949()
@@ -430,20 +389,18 @@ void TestIniFile::seesAChangeAtTheNextRead()
 void TestIniFile::unusableFilesGiveEmpty_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<bool>("missing"); // no entry of the name at all
-    QTest::newRow("missing") << "missing" << true;
-    QTest::newRow("symbolic link to nothing") << "dangling link" << true;
-    QTest::newRow("empty path") << "empty path" << false;
-    QTest::newRow("NUL in the path") << "NUL in the path" << false;
-    QTest::newRow("directory") << "directory" << false;
-    QTest::newRow("fifo") << "fifo" << false;
-    QTest::newRow("unreadable") << "unreadable" << false;
+    QTest::newRow("missing") << "missing";
+    QTest::newRow("symbolic link to nothing") << "dangling link";
+    QTest::newRow("empty path") << "empty path";
+    QTest::newRow("NUL in the path") << "NUL in the path";
+    QTest::newRow("directory") << "directory";
+    QTest::newRow("fifo") << "fifo";
+    QTest::newRow("unreadable") << "unreadable";
 }
 
 void TestIniFile::unusableFilesGiveEmpty()
 {
     QFETCH(QString, kind);
-    QFETCH(bool, missing);
     QString file = m_folder.file("info.ini");
     QFile::remove(file);
     if (kind == "dangling link") {
@@ -465,9 +422,7 @@ void TestIniFile::unusableFilesGiveEmpty()
         m_folder.write("info.ini", "[s]\nk=v\n");
         QVERIFY(QFile::setPermissions(file, QFileDevice::WriteOwner));
     }
-    bool fileMissing = !missing;
-    QCOMPARE(GetIniValue("s", "k", file, &fileMissing), "");
-    QCOMPARE(fileMissing, missing);
+    QCOMPARE(GetIniValue("s", "k", file), "");
     QDir(m_folder.file("info.ini")).removeRecursively();
     QFile::remove(m_folder.file("info.ini"));
 }

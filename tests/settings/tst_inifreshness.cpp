@@ -289,13 +289,9 @@ void TestIniFreshness::seesEditsAtTheNextRead()
     } else if (edit == "grown past the cap") {
         QCOMPARE(::truncate(encoded(file).constData(), kvl::control::MaxIniFileBytes + 1), 0);
     }
-    // The first read after the edit looks at the kept file, the second reads anew. Only a
-    // name that is gone counts as a missing file.
-    for (int read = 0; read < 2; ++read) {
-        bool missing = true;
-        QCOMPARE(GetIniValue("Fixed_txt0", "Value", file, &missing), expected);
-        QCOMPARE(missing, edit == "removed");
-    }
+    // The first read after the edit looks at the kept file, the second reads anew.
+    for (int read = 0; read < 2; ++read)
+        QCOMPARE(GetIniValue("Fixed_txt0", "Value", file), expected);
 }
 
 void TestIniFreshness::capsTheFileSize_data()

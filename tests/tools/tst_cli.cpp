@@ -217,21 +217,6 @@ private slots:
         QVERIFY(fonts.lines.size() > 2); // the text stays text, in embedded fonts
     }
 
-    // A label to a file needs no print system: its library is not even loaded.
-    void labelToAFileLoadsNoPrintSystem()
-    {
-        ExampleLine line;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
-        const Run run =
-            kvllabel({"print", line.folder.path(), "KM-450M-144H", "--serial", "KM450M2612000123",
-                      "--output", line.folder.file(QStringLiteral("label.pdf"))},
-                     environment);
-        QCOMPARE(run.lines, QStringList{"OK"});
-        QVERIFY2(run.errors.contains(QLatin1String("libQt6Gui.so")), "the loader's log is empty");
-        QVERIFY(!run.errors.contains(QLatin1String("libcups.so")));
-    }
-
     void usageNamesEveryCommandOfTheReadme()
     {
         QFile readme(examplesDir() + QStringLiteral("/../README.md"));

@@ -63,6 +63,8 @@ HostWindow::HostWindow(const QString& folder, QWidget* parent)
 void HostWindow::applyFolder()
 {
     m_control->setSetPath(m_folder->text());
+    // The first module's label then costs what every label costs.
+    m_control->prepareLabel();
     m_folder->setText(m_control->SetPath());
     log(QStringLiteral("folder ") + m_control->SetPath());
 }

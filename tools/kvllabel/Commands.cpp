@@ -79,8 +79,9 @@ int printLabel(const QStringList& given)
     }
 
     noteJetDatabase(args[1]);
-    // One label and the program ends: the label prepares what it uses.
-    Korvel control(Korvel::WarmUp::WithFirstLabel);
+    // One label and the program ends: preparing it first (prepareLabel) would only add a
+    // rehearsal of the same label.
+    Korvel control;
     QStringList codes;
     QObject::connect(&control, &Korvel::OnErrNumber, [&codes](QString& code) { codes << code; });
     control.setSetPath(args[1]);

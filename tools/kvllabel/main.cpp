@@ -3,7 +3,6 @@
 // model-maintenance window.
 
 #include "Commands.h"
-#include "ProcessEnd.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,9 +30,5 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
-    const int code = kvl::tools::runCommand(args, hasDisplay);
-    // A printed label has closed its control and its output file when the command returns.
-    if (args.value(0) == QLatin1String("print"))
-        kvl::tools::endWithoutTeardown(code);
-    return code;
+    return kvl::tools::runCommand(args, hasDisplay);
 }

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <iconv.h>
 
-namespace kvl::control
+namespace kvl
 {
 
 namespace
@@ -121,4 +121,4 @@ std::optional<QByteArray> encodeCp949(QStringView text)
     return out;
 }
 
-} // namespace kvl::control
+} // namespace kvl

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-namespace kvl::control
+namespace kvl
 {
 
 // Text of CP949 bytes (the Korean Windows code page, through glibc iconv). A byte that does
@@ -17,4 +17,4 @@ QString decodeCp949(QByteArrayView bytes);
 // CP949 bytes of text, or nothing when a character has no CP949 form.
 std::optional<QByteArray> encodeCp949(QStringView text);
 
-} // namespace kvl::control
+} // namespace kvl

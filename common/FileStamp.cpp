@@ -3,7 +3,7 @@
 #include <linux/magic.h>
 #include <sys/vfs.h>
 
-namespace kvl::control
+namespace kvl
 {
 
 namespace
@@ -107,4 +107,4 @@ bool stampStaysTrue(const QByteArray& path, const FileStamp& stamp, const timesp
     return stampStaysTrue(stamp, static_cast<long>(fileSystem.f_type), readStart);
 }
 
-} // namespace kvl::control
+} // namespace kvl

@@ -6,7 +6,7 @@
 #include <optional>
 #include <sys/stat.h>
 
-namespace kvl::control
+namespace kvl
 {
 
 // What stat tells of a file's identity, size and last changes, to the nanosecond.
@@ -46,4 +46,4 @@ std::optional<FileStamp> stampOf(const QByteArray& path);
 // stampStaysTrue for the file system that holds path.
 bool stampStaysTrue(const QByteArray& path, const FileStamp& stamp, const timespec& readStart);
 
-} // namespace kvl::control
+} // namespace kvl

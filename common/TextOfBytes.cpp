@@ -2,7 +2,7 @@
 
 #include "common/Cp949.h"
 
-namespace kvl::control
+namespace kvl
 {
 
 QString textOfBytes(QByteArrayView bytes)
@@ -12,4 +12,4 @@ QString textOfBytes(QByteArrayView bytes)
     return decodeCp949(bytes);
 }
 
-} // namespace kvl::control
+} // namespace kvl

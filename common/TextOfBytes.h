@@ -3,7 +3,7 @@
 #include <QByteArrayView>
 #include <QString>
 
-namespace kvl::control
+namespace kvl
 {
 
 // The text of bytes that a line device sent, decoded as the settings reader decodes files:
@@ -11,4 +11,4 @@ namespace kvl::control
 // Windows code page, with U+FFFD for a byte that starts no character.
 QString textOfBytes(QByteArrayView bytes);
 
-} // namespace kvl::control
+} // namespace kvl

@@ -66,7 +66,7 @@ struct Korvel::Members {
     bool scanRunning = false;
     std::unique_ptr<serial::SerialPort> scanner;
     std::unique_ptr<serial::SerialPort> printer;
-    std::unique_ptr<label::PrintingSurface> surface;
+    std::unique_ptr<render::PrintingSurface> surface;
     serial::ReadWait replyWait = serial::kReplyWait;
 };
 
@@ -120,7 +120,7 @@ void Korvel::raiseError(const QString& code)
 
 QString Korvel::iniValue(const QString& section, const QString& key) const
 {
-    return GetIniValue(section, key, iniFilePath(m->folder));
+    return settings::GetIniValue(section, key, iniFilePath(m->folder));
 }
 
 std::shared_ptr<database::Recordset> Korvel::adoConnect(const QString& path, const QString& sql,
@@ -352,15 +352,15 @@ void Korvel::ErrEvent(QString& Num)
     box.exec();
 }
 
-void Korvel::setPrintingSurface(std::unique_ptr<label::PrintingSurface> surface)
+void Korvel::setPrintingSurface(std::unique_ptr<render::PrintingSurface> surface)
 {
     m->surface = std::move(surface);
 }
 
-label::PrintingSurface& Korvel::surface()
+render::PrintingSurface& Korvel::surface()
 {
     if (!m->surface)
-        m->surface = label::PrinterSurface::forDefaultPrinter();
+        m->surface = print::PrinterSurface::forDefaultPrinter();
     return *m->surface;
 }
 

@@ -21,7 +21,7 @@ namespace kvl::serial
 {
 class SerialPort;
 }
-namespace kvl::label
+namespace kvl::render
 {
 class PrintingSurface;
 }
@@ -90,7 +90,7 @@ public:
     // Where labels go: the system's default printer unless the host sets another surface
     // (previewSurface of Preview.h writes PDF or PNG previews); nullptr goes back to the
     // default printer.
-    void setPrintingSurface(std::unique_ptr<label::PrintingSurface> surface);
+    void setPrintingSurface(std::unique_ptr<render::PrintingSurface> surface);
 
     // Makes the next label as quick as the ones after it: lays the folder's label out once on
     // the current surface with stand-in module data, printing nothing, so that what a label
@@ -125,7 +125,7 @@ private:
                                                     const database::ModelStore* line = nullptr);
     void onScannerComm();
     void deliverScan(const QString& collected);
-    label::PrintingSurface& surface();
+    render::PrintingSurface& surface();
 
     struct Members;
     std::unique_ptr<Members> m;

@@ -6,17 +6,17 @@
 namespace kvl
 {
 
-std::unique_ptr<label::PrintingSurface> previewSurface(const QString& path, PreviewFormat format,
-                                                       double dpi, QSizeF pageMm)
+std::unique_ptr<render::PrintingSurface> previewSurface(const QString& path, PreviewFormat format,
+                                                        double dpi, QSizeF pageMm)
 {
     if (format == PreviewFormat::Pdf)
-        return label::QtSurface::forPdf(path, dpi, pageMm);
-    return label::QtSurface::forPng(path, dpi, pageMm);
+        return render::QtSurface::forPdf(path, dpi, pageMm);
+    return render::QtSurface::forPng(path, dpi, pageMm);
 }
 
 std::optional<double> defaultPrinterDpi()
 {
-    return label::defaultPrinterDpi();
+    return print::defaultPrinterDpi();
 }
 
 } // namespace kvl

@@ -10,7 +10,7 @@ namespace
 constexpr int kLastBarcode = 5;
 }
 
-void printBarcodes(LayoutReader& layout, PrintingSurface& surface, const QString& scanData,
+void printBarcodes(LayoutReader& layout, render::PrintingSurface& surface, const QString& scanData,
                    const std::function<QDateTime()>& clock)
 {
     TextItem item(layout, surface);

@@ -15,7 +15,7 @@ namespace kvl::label
 // font of the section, followed by its readable text (BarcodeTxt_n) and, when PresentDate_n
 // is flagged on, the date stamp of the clock's time when the stamp is printed. Nothing for an
 // empty scanData.
-void printBarcodes(LayoutReader& layout, PrintingSurface& surface, const QString& scanData,
+void printBarcodes(LayoutReader& layout, render::PrintingSurface& surface, const QString& scanData,
                    const std::function<QDateTime()>& clock);
 
 // The date stamp: year, month, day, hour (24-hour clock) and minute, "yyyyMMddHHmm".

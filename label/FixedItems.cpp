@@ -14,7 +14,7 @@ const QString kPrint = QStringLiteral("Print");
 
 } // namespace
 
-void printFixedTexts(LayoutReader& layout, PrintingSurface& surface)
+void printFixedTexts(LayoutReader& layout, render::PrintingSurface& surface)
 {
     TextItem item(layout, surface);
     for (int n = 0; n <= kLastFixedItem; ++n) {
@@ -29,7 +29,7 @@ void printFixedTexts(LayoutReader& layout, PrintingSurface& surface)
     }
 }
 
-void drawFixedImages(LayoutReader& layout, PrintingSurface& surface)
+void drawFixedImages(LayoutReader& layout, render::PrintingSurface& surface)
 {
     for (int n = 0; n <= kLastFixedItem; ++n) {
         const QString section = numberedSection(QStringLiteral("Fixed_Img"), n);
@@ -39,7 +39,7 @@ void drawFixedImages(LayoutReader& layout, PrintingSurface& surface)
             continue;
         // The picture is loaded before its rectangle is read, so a missing file is the fault
         // reported for an item that has both faults.
-        const Picture picture =
+        const render::Picture picture =
             surface.LoadImageFile(picturePath(layout.folder(), layout.text(section, kValue)));
         const float x = layout.number(section, QStringLiteral("XXXX"));
         const float y = layout.number(section, QStringLiteral("YYYY"));
@@ -49,7 +49,7 @@ void drawFixedImages(LayoutReader& layout, PrintingSurface& surface)
     }
 }
 
-void printChangeableTexts(LayoutReader& layout, PrintingSurface& surface,
+void printChangeableTexts(LayoutReader& layout, render::PrintingSurface& surface,
                           const QStringList& modelFields, qint16 lastFieldIndex)
 {
     TextItem item(layout, surface);

@@ -12,16 +12,16 @@ namespace kvl::label
 // whose group switch is on.
 
 // Fixed_txt0..Fixed_txt100: the section's own Value, when it is not empty and Print is on.
-void printFixedTexts(LayoutReader& layout, PrintingSurface& surface);
+void printFixedTexts(LayoutReader& layout, render::PrintingSurface& surface);
 
 // Fixed_Img0..Fixed_Img100: the picture file Value under the folder of info.ini, stretched to
 // the rectangle XXXX, YYYY, WWWW, HHHH, when Print is on and Value is not empty. A file that
 // cannot be loaded fails the job.
-void drawFixedImages(LayoutReader& layout, PrintingSurface& surface);
+void drawFixedImages(LayoutReader& layout, render::PrintingSurface& surface);
 
 // Chg_txt0..Chg_txt<lastFieldIndex>: entry n of the model record, when it is not empty and
 // Print is on.
-void printChangeableTexts(LayoutReader& layout, PrintingSurface& surface,
+void printChangeableTexts(LayoutReader& layout, render::PrintingSurface& surface,
                           const QStringList& modelFields, qint16 lastFieldIndex);
 
 // Full path of a picture named in the layout: the folder, "/", and the name with backslashes

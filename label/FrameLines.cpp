@@ -53,7 +53,7 @@ constexpr std::array<Line, 7> kGlassId{{
 }};
 
 template <size_t N>
-void drawGroup(LayoutReader& layout, PrintingSurface& surface, const char* section,
+void drawGroup(LayoutReader& layout, render::PrintingSurface& surface, const char* section,
                const std::array<Line, N>& lines)
 {
     if (!layout.switchOn(QLatin1String(section)))
@@ -64,7 +64,7 @@ void drawGroup(LayoutReader& layout, PrintingSurface& surface, const char* secti
 
 } // namespace
 
-void drawFrameLines(LayoutReader& layout, PrintingSurface& surface)
+void drawFrameLines(LayoutReader& layout, render::PrintingSurface& surface)
 {
     // The line widths are set whether or not the group after them is on, so a later group
     // always gets its own width.

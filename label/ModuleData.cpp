@@ -5,7 +5,7 @@
 namespace kvl::label
 {
 
-qint16 printGlassIds(LayoutReader& layout, PrintingSurface& surface, QString& glassId)
+qint16 printGlassIds(LayoutReader& layout, render::PrintingSurface& surface, QString& glassId)
 {
     TextItem item(layout, surface);
     qint16 count = 0;
@@ -22,12 +22,13 @@ qint16 printGlassIds(LayoutReader& layout, PrintingSurface& surface, QString& gl
     return count;
 }
 
-void printTotalWeight(LayoutReader& layout, PrintingSurface& surface, const QString& totalWeight)
+void printTotalWeight(LayoutReader& layout, render::PrintingSurface& surface,
+                      const QString& totalWeight)
 {
     TextItem(layout, surface).print(QStringLiteral("TotalWeight"), totalWeight);
 }
 
-void printGlassTotal(LayoutReader& layout, PrintingSurface& surface, qint16 glassCount)
+void printGlassTotal(LayoutReader& layout, render::PrintingSurface& surface, qint16 glassCount)
 {
     TextItem(layout, surface).print(QStringLiteral("GlassTotal_Qty"), glassCount);
 }

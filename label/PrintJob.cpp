@@ -25,7 +25,7 @@ constexpr qint16 kLastProbedField = 100;
 // serial numbers and glass IDs are made of.
 const QString kRehearsalText = QStringLiteral("KVL-0123456789.ABCDEFGHIJMNOPQRSTUWXYZ");
 
-void drawLabel(const LabelHost& host, LayoutReader& layout, PrintingSurface& surface,
+void drawLabel(const LabelHost& host, LayoutReader& layout, render::PrintingSurface& surface,
                const QStringList& modelFields, const QString& scanData, qint16 prnQty,
                QString& glassId, const QString& totalWeight)
 {
@@ -72,7 +72,7 @@ qint16 LastFieldIndex(const QStringList& modelFields)
     return kLastProbedField;
 }
 
-void PrintLabel(LabelHost& host, PrintingSurface& surface, const QStringList& modelFields,
+void PrintLabel(LabelHost& host, render::PrintingSurface& surface, const QStringList& modelFields,
                 const QString& scanData, const qint16& prnQty, QString& glassId,
                 const QString& totalWeight)
 {
@@ -91,12 +91,12 @@ void PrintLabel(LabelHost& host, PrintingSurface& surface, const QStringList& mo
     }
 }
 
-void RehearseLabel(LabelHost& host, const PrintingSurface& surface)
+void RehearseLabel(LabelHost& host, const render::PrintingSurface& surface)
 {
     try {
         if (!QFileInfo(host.iniPath()).isFile())
             return;
-        const std::unique_ptr<PrintingSurface> stage = surface.rehearsal();
+        const std::unique_ptr<render::PrintingSurface> stage = surface.rehearsal();
         if (!stage)
             return;
         LayoutReader layout(host);

@@ -15,7 +15,7 @@ qint16 LastFieldIndex(const QStringList& modelFields);
 // Prints one module label. The outcome is the host's error code: untouched when the label
 // was sent, "12" / a printer condition list / "100" otherwise (raised through the host).
 // GlassID is consumed in place as the glass IDs are printed.
-void PrintLabel(LabelHost& host, PrintingSurface& surface, const QStringList& modelFields,
+void PrintLabel(LabelHost& host, render::PrintingSurface& surface, const QStringList& modelFields,
                 const QString& scanData, const qint16& prnQty, QString& glassId,
                 const QString& totalWeight);
 
@@ -24,6 +24,6 @@ void PrintLabel(LabelHost& host, PrintingSurface& surface, const QStringList& mo
 // shaping tables, pictures, the barcode encoder, the printer's page) is then ready. Runs no
 // printer status check, raises no code through the host and throws nothing: a layout that
 // cannot be rehearsed is one that the label itself reports.
-void RehearseLabel(LabelHost& host, const PrintingSurface& surface);
+void RehearseLabel(LabelHost& host, const render::PrintingSurface& surface);
 
 } // namespace kvl::label

@@ -15,7 +15,8 @@ namespace kvl::label
 class TextItem
 {
 public:
-    TextItem(LayoutReader& layout, PrintingSurface& surface) : m_layout(layout), m_surface(surface)
+    TextItem(LayoutReader& layout, render::PrintingSurface& surface)
+        : m_layout(layout), m_surface(surface)
     {
     }
 
@@ -26,7 +27,7 @@ public:
 
 private:
     LayoutReader& m_layout;
-    PrintingSurface& m_surface;
+    render::PrintingSurface& m_surface;
 };
 
 } // namespace kvl::label

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <vector>
 
-namespace kvl::database
+namespace kvl::modeltools
 {
 
 namespace
@@ -620,4 +620,4 @@ JetRows JetFile::read(const QString& tableName, const QStringList& wanted) const
     return result;
 }
 
-} // namespace kvl::database
+} // namespace kvl::modeltools

@@ -8,15 +8,15 @@
 
 #include <memory>
 
-namespace kvl::database
+namespace kvl::modeltools
 {
 
 // A Jet file that cannot be read: not a Jet file, a later Access format, protected by a
 // password, damaged, or without the table or columns asked for.
-class JetError : public DatabaseError
+class JetError : public database::DatabaseError
 {
 public:
-    using DatabaseError::DatabaseError;
+    using database::DatabaseError::DatabaseError;
 };
 
 // What the signature in the first bytes of a file says it is. A missing or unreadable file,
@@ -68,4 +68,4 @@ private:
     QString m_path;
 };
 
-} // namespace kvl::database
+} // namespace kvl::modeltools

@@ -17,7 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace kvl::database
+namespace kvl::modeltools
 {
 
 namespace
@@ -62,12 +62,12 @@ bool sameFile(const QString& a, const QString& b)
 // Every row of Master of the file at path, in table order.
 QList<QStringList> storedRows(const QString& path)
 {
-    Connection connection;
-    connection.setMode(adModeRead);
-    connection.Open(connectionStringFor(path));
-    Recordset rows;
+    database::Connection connection;
+    connection.setMode(database::adModeRead);
+    connection.Open(database::connectionStringFor(path));
+    database::Recordset rows;
     rows.Open(QStringLiteral("select %1 from Master order by rowid")
-                  .arg(masterColumns().join(QStringLiteral(", "))),
+                  .arg(database::masterColumns().join(QStringLiteral(", "))),
               connection);
     QList<QStringList> result;
     for (int r = 0; r < rows.RecordCount(); ++r) {
@@ -93,13 +93,13 @@ void verifyCopy(const QString& path, const QString& source, const QList<SourceMo
                                  .arg(models.size()),
                              0);
     for (qsizetype i = 0; i < models.size(); ++i)
-        for (qsizetype c = 0; c < masterColumns().size(); ++c)
+        for (qsizetype c = 0; c < database::masterColumns().size(); ++c)
             if (stored[i].value(c) != models[i].values.value(c))
                 throw ModelFileError(
                     QStringLiteral("%1: %2: the column %3 reads back as \"%4\", not \"%5\"; "
                                    "nothing was changed")
-                        .arg(source, models[i].place, masterColumns()[c], stored[i].value(c),
-                             models[i].values.value(c)),
+                        .arg(source, models[i].place, database::masterColumns()[c],
+                             stored[i].value(c), models[i].values.value(c)),
                     models[i].line);
 }
 
@@ -133,7 +133,7 @@ void keepOriginal(const QString& databasePath, const QString& keptAs)
 QList<SourceModel> modelsFromJet(const QString& jetPath, const QString& table,
                                  const QStringList& sourceColumns)
 {
-    const QStringList& master = masterColumns();
+    const QStringList& master = database::masterColumns();
     if (!sourceColumns.isEmpty() && sourceColumns.size() != master.size())
         throw JetError(QStringLiteral("%1 source columns named, Master has %2: %3")
                            .arg(sourceColumns.size())
@@ -164,11 +164,11 @@ QList<SourceModel> modelsFromJet(const QString& jetPath, const QString& table,
 int importJetModels(const QString& folder, const QString& jetPath, const QString& table,
                     const QStringList& sourceColumns)
 {
-    return importJetModels(ModelStore::file(modelDatabasePath(folder)), jetPath, table,
+    return importJetModels(database::ModelStore::file(modelDatabasePath(folder)), jetPath, table,
                            sourceColumns);
 }
 
-int importJetModels(const ModelStore& store, const QString& jetPath, const QString& table,
+int importJetModels(const database::ModelStore& store, const QString& jetPath, const QString& table,
                     const QStringList& sourceColumns)
 {
     return addModels(store, jetPath, modelsFromJet(jetPath, table, sourceColumns));
@@ -227,4 +227,4 @@ JetConversion convertJetDatabase(const QString& folder, const QString& table,
     return result;
 }
 
-} // namespace kvl::database
+} // namespace kvl::modeltools

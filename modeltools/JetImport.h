@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace kvl::database
+namespace kvl::modeltools
 {
 
 // The models of a table of a Jet file, as rows of Master: the nine columns of Master taken by
@@ -22,7 +22,7 @@ int importJetModels(const QString& folder, const QString& jetPath,
                     const QString& table = QStringLiteral("Master"),
                     const QStringList& sourceColumns = QStringList());
 // The same into any store.
-int importJetModels(const ModelStore& store, const QString& jetPath,
+int importJetModels(const database::ModelStore& store, const QString& jetPath,
                     const QString& table = QStringLiteral("Master"),
                     const QStringList& sourceColumns = QStringList());
 
@@ -43,4 +43,4 @@ JetConversion convertJetDatabase(const QString& folder,
                                  const QString& table = QStringLiteral("Master"),
                                  const QStringList& sourceColumns = QStringList());
 
-} // namespace kvl::database
+} // namespace kvl::modeltools

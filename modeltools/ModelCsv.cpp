@@ -4,7 +4,7 @@
 
 #include <QStringDecoder>
 
-namespace kvl::database
+namespace kvl::modeltools
 {
 
 namespace
@@ -117,4 +117,4 @@ QList<CsvRecord> parseCsv(const QByteArray& bytes)
     return records;
 }
 
-} // namespace kvl::database
+} // namespace kvl::modeltools

@@ -4,7 +4,7 @@
 #include <QList>
 #include <QStringList>
 
-namespace kvl::database
+namespace kvl::modeltools
 {
 
 // One record of a models file and the line on which it begins (1-based).
@@ -20,4 +20,4 @@ struct CsvRecord {
 // carriage return, a NUL byte or bytes that are not UTF-8.
 QList<CsvRecord> parseCsv(const QByteArray& bytes);
 
-} // namespace kvl::database
+} // namespace kvl::modeltools

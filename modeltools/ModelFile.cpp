@@ -13,7 +13,7 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
-namespace kvl::database
+namespace kvl::modeltools
 {
 
 namespace
@@ -28,7 +28,7 @@ void requireFolder(const QString& folder)
 // For each column of Master in table order, its position in the file's header.
 QList<int> headerOrder(const CsvRecord& header)
 {
-    const QStringList& columns = masterColumns();
+    const QStringList& columns = database::masterColumns();
     const QString expected = columns.join(QStringLiteral(","));
     auto refuse = [&](const QString& why) {
         throw ModelFileError(QStringLiteral("line %1: %2; the header line names the columns %3")
@@ -43,7 +43,7 @@ QList<int> headerOrder(const CsvRecord& header)
     QList<int> order(columns.size(), -1);
     for (int i = 0; i < header.fields.size(); ++i) {
         const QString name = header.fields[i].trimmed();
-        const qsizetype column = masterColumnIndex(name);
+        const qsizetype column = database::masterColumnIndex(name);
         if (column < 0)
             refuse(QStringLiteral("\"%1\" is not a column of Master").arg(name));
         if (order[column] >= 0)
@@ -53,19 +53,19 @@ QList<int> headerOrder(const CsvRecord& header)
     return order;
 }
 
-void run(Connection& connection, const QString& sql, const QVariantList& values = {})
+void run(database::Connection& connection, const QString& sql, const QVariantList& values = {})
 {
-    Recordset statement;
-    statement.Open(sql, connection, adOpenStatic, adLockOptimistic, -1, values);
+    database::Recordset statement;
+    statement.Open(sql, connection, database::adOpenStatic, database::adLockOptimistic, -1, values);
 }
 
 } // namespace
 
 void createMasterTable(const QString& path)
 {
-    Connection connection;
-    connection.Open(connectionStringFor(path));
-    for (const QString& statement : createMasterSql(Dialect::File))
+    database::Connection connection;
+    connection.Open(database::connectionStringFor(path));
+    for (const QString& statement : database::createMasterSql(database::Dialect::File))
         run(connection, statement);
     connection.Close();
 }
@@ -90,7 +90,7 @@ void createModelDatabase(const QString& folder)
 
     try {
         createMasterTable(scratchPath);
-    } catch (const DatabaseError& e) {
+    } catch (const database::DatabaseError& e) {
         throw ModelFileError(
             QStringLiteral("cannot create %1: %2").arg(target, QString::fromStdString(e.what())),
             0);
@@ -107,17 +107,17 @@ void createModelDatabase(const QString& folder)
     scratch.setAutoRemove(false);
 }
 
-void createModelTable(const ModelStore& server)
+void createModelTable(const database::ModelStore& server)
 {
     if (server.isFile())
         throw ModelFileError(QStringLiteral("a table on a server needs a service"), 0);
     try {
-        Connection connection;
-        connection.setMode(adModeReadWrite);
+        database::Connection connection;
+        connection.setMode(database::adModeReadWrite);
         connection.Open(server.connectionString());
         // The creation is one transaction: a failure leaves neither table nor index.
-        inTransaction(connection, [&] {
-            Recordset existing;
+        database::inTransaction(connection, [&] {
+            database::Recordset existing;
             existing.Open(QStringLiteral("select count(*) from information_schema.tables where "
                                          "table_schema = current_schema() and "
                                          "lower(table_name) = 'master'"),
@@ -127,12 +127,12 @@ void createModelTable(const ModelStore& server)
                                                     "is left as it is")
                                          .arg(server.describe()),
                                      0);
-            for (const QString& statement : createMasterSql(Dialect::Server))
+            for (const QString& statement : database::createMasterSql(database::Dialect::Server))
                 run(connection, statement);
         });
     } catch (const ModelFileError&) {
         throw;
-    } catch (const DatabaseError& e) {
+    } catch (const database::DatabaseError& e) {
         throw ModelFileError(QStringLiteral("cannot create the table Master in %1: %2")
                                  .arg(server.describe(), QString::fromStdString(e.what())),
                              0);
@@ -141,10 +141,10 @@ void createModelTable(const ModelStore& server)
 
 int importModels(const QString& folder, const QString& csvPath)
 {
-    return importModels(ModelStore::file(modelDatabasePath(folder)), csvPath);
+    return importModels(database::ModelStore::file(modelDatabasePath(folder)), csvPath);
 }
 
-int importModels(const ModelStore& store, const QString& csvPath)
+int importModels(const database::ModelStore& store, const QString& csvPath)
 {
     QFile file(csvPath);
     if (!file.open(QIODevice::ReadOnly))
@@ -159,7 +159,7 @@ int importModels(const ModelStore& store, const QString& csvPath)
         if (records.isEmpty())
             throw ModelFileError(QStringLiteral("line 1: the file has no header line; it "
                                                 "names the columns %1")
-                                     .arg(masterColumns().join(QStringLiteral(","))),
+                                     .arg(database::masterColumns().join(QStringLiteral(","))),
                                  1);
         const QList<int> order = headerOrder(records.first());
         for (qsizetype r = 1; r < records.size(); ++r) {
@@ -182,7 +182,7 @@ int importModels(const ModelStore& store, const QString& csvPath)
     return addModels(store, csvPath, models);
 }
 
-int copyModels(const QString& folder, const ModelStore& server)
+int copyModels(const QString& folder, const database::ModelStore& server)
 {
     if (server.isFile())
         throw ModelFileError(QStringLiteral("models are copied to a server, named by a service"),
@@ -197,14 +197,14 @@ int copyModels(const QString& folder, const ModelStore& server)
 
 QList<QStringList> listModels(const QString& folder)
 {
-    return listModels(ModelStore::file(modelDatabasePath(folder)));
+    return listModels(database::ModelStore::file(modelDatabasePath(folder)));
 }
 
-QList<QStringList> listModels(const ModelStore& store)
+QList<QStringList> listModels(const database::ModelStore& store)
 {
-    Connection connection;
-    Recordset rows;
-    openModelQuery(connection, rows, store, QStringLiteral("select * from Master"));
+    database::Connection connection;
+    database::Recordset rows;
+    database::openModelQuery(connection, rows, store, QStringLiteral("select * from Master"));
     QList<QStringList> models;
     const int count = rows.RecordCount();
     const int fields = rows.FieldCount();
@@ -217,4 +217,4 @@ QList<QStringList> listModels(const ModelStore& store)
     return models;
 }
 
-} // namespace kvl::database
+} // namespace kvl::modeltools

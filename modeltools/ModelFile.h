@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace kvl::database
+namespace kvl::modeltools
 {
 
 // Creates the model database of the folder (modelDatabasePath) with an empty table Master of the
@@ -22,7 +22,7 @@ void createMasterTable(const QString& path);
 // Creates the empty table Master with its unique index on the server of a store. Refuses a
 // server that has the table already, and leaves nothing behind on failure. Throws
 // ModelFileError.
-void createModelTable(const ModelStore& server);
+void createModelTable(const database::ModelStore& server);
 
 // Adds the models of a comma-separated file (a header line naming the nine columns of Master,
 // then one model per line) to the folder's model database, all of them or none: a malformed line or
@@ -30,15 +30,15 @@ void createModelTable(const ModelStore& server);
 // and the table stays as it was. Returns the number of models added.
 int importModels(const QString& folder, const QString& csvPath);
 // The same into any store.
-int importModels(const ModelStore& store, const QString& csvPath);
+int importModels(const database::ModelStore& store, const QString& csvPath);
 
 // Copies every model of the folder's model database into the server of a store, all or none,
 // as addModels does; the models are named by their row in the file. Returns the number copied.
-int copyModels(const QString& folder, const ModelStore& server);
+int copyModels(const QString& folder, const database::ModelStore& server);
 
 // Every row of Master in table order, the nine values as texts (a null column as "").
 // Throws DatabaseError.
 QList<QStringList> listModels(const QString& folder);
-QList<QStringList> listModels(const ModelStore& store);
+QList<QStringList> listModels(const database::ModelStore& store);
 
-} // namespace kvl::database
+} // namespace kvl::modeltools

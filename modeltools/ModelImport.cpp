@@ -9,7 +9,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-namespace kvl::database
+namespace kvl::modeltools
 {
 
 namespace
@@ -23,7 +23,8 @@ namespace
 
 [[noreturn]] void failed(const QSqlQuery& query)
 {
-    throw DatabaseError(QStringLiteral("Statement failed: %1").arg(query.lastError().text()));
+    throw database::DatabaseError(
+        QStringLiteral("Statement failed: %1").arg(query.lastError().text()));
 }
 
 } // namespace
@@ -31,12 +32,13 @@ namespace
 int addModels(const QString& databasePath, const QString& sourceName,
               const QList<SourceModel>& models)
 {
-    return addModels(ModelStore::file(databasePath), sourceName, models);
+    return addModels(database::ModelStore::file(databasePath), sourceName, models);
 }
 
-int addModels(const ModelStore& store, const QString& sourceName, const QList<SourceModel>& models)
+int addModels(const database::ModelStore& store, const QString& sourceName,
+              const QList<SourceModel>& models)
 {
-    const qsizetype columnCount = masterColumns().size();
+    const qsizetype columnCount = database::masterColumns().size();
     for (const SourceModel& model : models) {
         if (model.values.size() != columnCount)
             refuse(
@@ -46,23 +48,23 @@ int addModels(const ModelStore& store, const QString& sourceName, const QList<So
             refuse(sourceName, model, QStringLiteral("the model name is empty"));
     }
 
-    Connection connection;
-    connection.setMode(adModeReadWrite);
+    database::Connection connection;
+    connection.setMode(database::adModeReadWrite);
     connection.Open(store.connectionString());
 
     // On the file the write lock is taken before the duplicate tests, so no other writer can
     // add one of these models between a test and its insertion; on the server the unique index
     // refuses such a model at its insertion.
     int added = 0;
-    inTransaction(connection, [&] {
+    database::inTransaction(connection, [&] {
         // Each statement is prepared once for all models: with the index on Model every
         // duplicate test is an index look-up, and the import grows with the number of models.
         QSqlQuery lookup(connection.database());
         lookup.setForwardOnly(true);
         QSqlQuery insert(connection.database());
-        if (!lookup.prepare(selectModelSql(store.dialect())))
+        if (!lookup.prepare(database::selectModelSql(store.dialect())))
             failed(lookup);
-        if (!insert.prepare(insertModelSql()))
+        if (!insert.prepare(database::insertModelSql()))
             failed(insert);
         // The texts this import stored, with their places, to tell a repeat within the source
         // from a model that was already in the table. The engine's own comparison decides
@@ -94,7 +96,7 @@ int addModels(const ModelStore& store, const QString& sourceName, const QList<So
                 insert.bindValue(i, value.isNull() ? QString::fromLatin1("") : value);
             }
             if (!insert.exec()) {
-                if (isDuplicateKey(insert.lastError()))
+                if (database::isDuplicateKey(insert.lastError()))
                     refuse(sourceName, model, already);
                 failed(insert);
             }
@@ -107,4 +109,4 @@ int addModels(const ModelStore& store, const QString& sourceName, const QList<So
     return added;
 }
 
-} // namespace kvl::database
+} // namespace kvl::modeltools

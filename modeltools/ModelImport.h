@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace kvl::database
+namespace kvl::modeltools
 {
 
 // One model read from an import source: the nine values of Master in table order, and where
@@ -26,6 +26,7 @@ int addModels(const QString& databasePath, const QString& sourceName,
               const QList<SourceModel>& models);
 // The same into any store; a server compares models as the file does, and a model that
 // another writer stores meanwhile is refused as one already in the table.
-int addModels(const ModelStore& store, const QString& sourceName, const QList<SourceModel>& models);
+int addModels(const database::ModelStore& store, const QString& sourceName,
+              const QList<SourceModel>& models);
 
-} // namespace kvl::database
+} // namespace kvl::modeltools

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-namespace kvl::label
+namespace kvl::print
 {
 
 namespace
@@ -59,18 +59,20 @@ void packRow(const QImage& dots, bool blackIsZero, int y, unsigned char* row, un
 PrinterJob rasterJob(const QImage& dots, const PrinterPage& page, int copies)
 {
     if (!page.rasterHeader)
-        throw SurfaceError(QStringLiteral("print queue %1 takes no raster").arg(page.queue));
+        throw render::SurfaceError(
+            QStringLiteral("print queue %1 takes no raster").arg(page.queue));
     const QImage bits = dots.format() == QImage::Format_Mono
                             ? dots
                             : dots.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
     const bool blackIsZero = qGray(bits.color(0)) < qGray(bits.color(1));
     cups_page_header2_t header = page.rasterHeader->header;
     if (bits.width() != int(header.cupsWidth) || bits.height() != int(header.cupsHeight))
-        throw SurfaceError(QStringLiteral("label of %1 x %2 dots for a page of %3 x %4 dots")
-                               .arg(bits.width())
-                               .arg(bits.height())
-                               .arg(header.cupsWidth)
-                               .arg(header.cupsHeight));
+        throw render::SurfaceError(
+            QStringLiteral("label of %1 x %2 dots for a page of %3 x %4 dots")
+                .arg(bits.width())
+                .arg(bits.height())
+                .arg(header.cupsWidth)
+                .arg(header.cupsHeight));
     const bool manual = page.rasterHeader->manualCopies;
     header.NumCopies = manual ? 1u : unsigned(copies);
     const int pages = manual ? copies : 1;
@@ -80,17 +82,17 @@ PrinterJob rasterJob(const QImage& dots, const PrinterPage& page, int copies)
     std::unique_ptr<cups_raster_t, RasterCloser> raster(
         cupsRasterOpenIO(appendToBuffer, &job.data, CUPS_RASTER_WRITE_COMPRESSED));
     if (!raster)
-        throw SurfaceError(QStringLiteral("cannot start the label raster"));
+        throw render::SurfaceError(QStringLiteral("cannot start the label raster"));
     std::vector<unsigned char> row(header.cupsBytesPerLine);
     for (int p = 0; p < pages; ++p) {
         if (!cupsRasterWriteHeader2(raster.get(), &header))
-            throw SurfaceError(QStringLiteral("cannot write the label raster: %1")
-                                   .arg(QString::fromUtf8(cupsRasterErrorString())));
+            throw render::SurfaceError(QStringLiteral("cannot write the label raster: %1")
+                                           .arg(QString::fromUtf8(cupsRasterErrorString())));
         for (int y = 0; y < bits.height(); ++y) {
             packRow(bits, blackIsZero, y, row.data(), header.cupsBytesPerLine);
             if (cupsRasterWritePixels(raster.get(), row.data(), header.cupsBytesPerLine) == 0)
-                throw SurfaceError(QStringLiteral("cannot write the label raster: %1")
-                                       .arg(QString::fromUtf8(cupsRasterErrorString())));
+                throw render::SurfaceError(QStringLiteral("cannot write the label raster: %1")
+                                               .arg(QString::fromUtf8(cupsRasterErrorString())));
         }
     }
     raster.reset();
@@ -121,7 +123,7 @@ int submitPrinterJob(const QString& queue, const PrinterJob& job, const QString&
     options.add("fit-to-page", "false");
 
     const auto refused = [&queue](const char* what) {
-        return SurfaceError(
+        return render::SurfaceError(
             QStringLiteral("print queue %1 refused the %2: %3")
                 .arg(queue, QLatin1String(what), QString::fromUtf8(cupsLastErrorString())));
     };
@@ -160,4 +162,4 @@ int submitPrinterJob(const QString& queue, const PrinterJob& job, const QString&
     return id;
 }
 
-} // namespace kvl::label
+} // namespace kvl::print

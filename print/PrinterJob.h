@@ -4,7 +4,7 @@
 #include <QImage>
 #include <QString>
 
-namespace kvl::label
+namespace kvl::print
 {
 
 struct PrinterPage;
@@ -32,4 +32,4 @@ PrinterJob pdfJob(QByteArray pdf, int copies);
 // Throws SurfaceError when the scheduler refuses the job or the document.
 int submitPrinterJob(const QString& queue, const PrinterJob& job, const QString& title);
 
-} // namespace kvl::label
+} // namespace kvl::print

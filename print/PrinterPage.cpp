@@ -23,7 +23,7 @@
 // interface of libcups is marked deprecated but is the one that reads it.
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
-namespace kvl::label
+namespace kvl::print
 {
 
 namespace
@@ -70,7 +70,7 @@ PpdFile openPpd(const QString& queue, const QString& path)
 {
     PpdFile ppd(ppdOpenFile(path.toLocal8Bit().constData()));
     if (!ppd)
-        throw SurfaceError(
+        throw render::SurfaceError(
             QStringLiteral("print queue %1 has no readable driver description: %2")
                 .arg(queue, QString::fromUtf8(ppdErrorString(ppdLastError(nullptr)))));
     return ppd;
@@ -86,15 +86,15 @@ public:
     template <typename Use> PrinterPage with(const QString& queue, const QString& path, Use use)
     {
         const QByteArray file = QFile::encodeName(path);
-        const timespec readStart = control::fileClockNow();
-        const std::optional<control::FileStamp> stamp = control::stampOf(file);
+        const timespec readStart = kvl::fileClockNow();
+        const std::optional<kvl::FileStamp> stamp = kvl::stampOf(file);
         std::lock_guard lock(m_mutex);
         auto found = m_files.find(queue);
         if (found != m_files.end() && stamp && found->second.stamp == *stamp)
             return use(*found->second.ppd);
         PpdFile ppd = openPpd(queue, path);
         m_reads.fetch_add(1, std::memory_order_relaxed);
-        if (!stamp || !control::stampStaysTrue(file, *stamp, readStart)) {
+        if (!stamp || !kvl::stampStaysTrue(file, *stamp, readStart)) {
             m_files.erase(queue);
             return use(*ppd);
         }
@@ -113,7 +113,7 @@ public:
 private:
     struct Entry {
         PpdFile ppd;
-        control::FileStamp stamp;
+        kvl::FileStamp stamp;
     };
     std::mutex m_mutex;
     std::map<QString, Entry> m_files;
@@ -206,7 +206,8 @@ PrinterPage pageOf(const QString& queue, ppd_file_t& ppdFile,
     page.makeAndModel = QString::fromUtf8(ppd->nickname);
     const ppd_size_t* size = ppdPageSize(ppd, nullptr);
     if (!size || !(size->width > 0 && size->length > 0))
-        throw SurfaceError(QStringLiteral("print queue %1 names no default page size").arg(queue));
+        throw render::SurfaceError(
+            QStringLiteral("print queue %1 names no default page size").arg(queue));
     page.media = QString::fromUtf8(size->name);
     page.pagePoints = QSizeF(size->width, size->length);
     page.printablePoints = QRectF(QPointF(size->left, size->length - size->top),
@@ -216,15 +217,15 @@ PrinterPage pageOf(const QString& queue, ppd_file_t& ppdFile,
     page.dpiX = dpiX;
     page.dpiY = dpiY;
     if (!(page.dpiX > 0 && page.dpiY > 0))
-        throw SurfaceError(QStringLiteral("print queue %1 names no resolution").arg(queue));
+        throw render::SurfaceError(QStringLiteral("print queue %1 names no resolution").arg(queue));
 
     // The raster header is worked out only for a raster driver: the page setup code of a
     // PostScript driver is more than libcups interprets.
     if (takesCupsRaster(*ppd)) {
         auto header = std::make_shared<RasterHeader>();
         if (cupsRasterInterpretPPD(&header->header, ppd, 0, nullptr, nullptr) != 0)
-            throw SurfaceError(QStringLiteral("print queue %1 has no usable page setup: %2")
-                                   .arg(queue, QString::fromUtf8(cupsRasterErrorString())));
+            throw render::SurfaceError(QStringLiteral("print queue %1 has no usable page setup: %2")
+                                           .arg(queue, QString::fromUtf8(cupsRasterErrorString())));
         const cups_page_header2_t& h = header->header;
         header->manualCopies = ppd->manual_copies != 0;
         page.dpiX = h.HWResolution[0];
@@ -255,12 +256,12 @@ PrinterPage printerPage(const QueueState& queue)
         // print the PDF or raster as garbage, or nothing at all.
         const QString model = queue.makeAndModel;
         if (ppd.status() == HTTP_STATUS_NOT_FOUND || model == QLatin1String("Local Raw Printer"))
-            throw SurfaceError(
+            throw render::SurfaceError(
                 QStringLiteral("print queue %1 is a raw queue without a driver "
                                "(%2): it cannot print a label")
                     .arg(queue.name, model.isEmpty() ? QStringLiteral("no model") : model));
-        throw SurfaceError(QStringLiteral("cannot read the setup of print queue %1: %2")
-                               .arg(queue.name, QString::fromUtf8(cupsLastErrorString())));
+        throw render::SurfaceError(QStringLiteral("cannot read the setup of print queue %1: %2")
+                                       .arg(queue.name, QString::fromUtf8(cupsLastErrorString())));
     }
     PrinterPage page = ppdCache().with(queue.name, ppd.path(), [&](ppd_file_t& file) {
         return pageOf(queue.name, file, queue.options);
@@ -274,7 +275,7 @@ PrinterPage printerPage(const QString& queue)
 {
     const std::optional<QueueState> state = namedQueue(queue);
     if (!state)
-        throw SurfaceError(QStringLiteral("no print queue %1").arg(queue));
+        throw render::SurfaceError(QStringLiteral("no print queue %1").arg(queue));
     return printerPage(*state);
 }
 
@@ -295,9 +296,9 @@ std::optional<double> defaultPrinterDpi()
         if (!queue)
             return std::nullopt;
         return printerPage(*queue).dpiX;
-    } catch (const SurfaceError&) {
+    } catch (const render::SurfaceError&) {
         return std::nullopt;
     }
 }
 
-} // namespace kvl::label
+} // namespace kvl::print

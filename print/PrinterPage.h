@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-namespace kvl::label
+namespace kvl::print
 {
 
 struct QueueState;
@@ -58,4 +58,4 @@ qint64 printerDescriptionReads();
 // Drops every parsed description, so that the next job of each queue parses its file again.
 void forgetPrinterDescriptions();
 
-} // namespace kvl::label
+} // namespace kvl::print

@@ -4,7 +4,7 @@
 
 #include <cups/cups.h>
 
-namespace kvl::label
+namespace kvl::print
 {
 
 namespace
@@ -85,9 +85,9 @@ int submitPrintFile(const QString& queue, const QString& file, const QString& ti
                        file.toLocal8Bit().constData(), title.toUtf8().constData(), count, options);
     cupsFreeOptions(count, options);
     if (job <= 0)
-        throw SurfaceError(QStringLiteral("print queue %1 refused the job: %2")
-                               .arg(queue, QString::fromUtf8(cupsLastErrorString())));
+        throw render::SurfaceError(QStringLiteral("print queue %1 refused the job: %2")
+                                       .arg(queue, QString::fromUtf8(cupsLastErrorString())));
     return job;
 }
 
-} // namespace kvl::label
+} // namespace kvl::print

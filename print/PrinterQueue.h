@@ -5,7 +5,7 @@
 
 #include <optional>
 
-namespace kvl::label
+namespace kvl::print
 {
 
 // What the print system says about one queue.
@@ -39,4 +39,4 @@ std::optional<QueueState> namedQueue(const QString& name);
 // Throws SurfaceError when the scheduler refuses the job.
 int submitPrintFile(const QString& queue, const QString& file, const QString& title, int copies);
 
-} // namespace kvl::label
+} // namespace kvl::print

@@ -15,7 +15,7 @@
 
 #include <cmath>
 
-namespace kvl::label
+namespace kvl::print
 {
 
 namespace
@@ -37,14 +37,14 @@ QPageLayout queuePageLayout(const PrinterPage& page)
 
 } // namespace
 
-PrinterSurface::PrinterSurface() : QtSurface(Target::DefaultPrinter) {}
+PrinterSurface::PrinterSurface() : render::QtSurface(Target::DefaultPrinter) {}
 
 std::unique_ptr<PrinterSurface> PrinterSurface::forDefaultPrinter()
 {
     return std::make_unique<PrinterSurface>();
 }
 
-std::unique_ptr<PrintingSurface> PrinterSurface::rehearsal() const
+std::unique_ptr<render::PrintingSurface> PrinterSurface::rehearsal() const
 {
     const std::optional<QueueState> queue = defaultQueue();
     if (!queue || !queueProblem(*queue).isEmpty())
@@ -52,7 +52,7 @@ std::unique_ptr<PrintingSurface> PrinterSurface::rehearsal() const
     return rehearsalAs(printerDeviceForm(printerPage(*queue)));
 }
 
-QtSurface::DeviceForm PrinterSurface::printerDeviceForm(const PrinterPage& page) const
+render::QtSurface::DeviceForm PrinterSurface::printerDeviceForm(const PrinterPage& page) const
 {
     if (page.bilevelRasterDriver && m_printerForm == PrinterForm::Fastest)
         return {page.dpiX, page.widthDots(), true};
@@ -66,10 +66,10 @@ void PrinterSurface::printOnDefaultPrinter()
     // and the label would count as printed.
     const std::optional<QueueState> queue = defaultQueue();
     if (!queue)
-        throw SurfaceError(QStringLiteral("no default printer"));
+        throw render::SurfaceError(QStringLiteral("no default printer"));
     const QString problem = queueProblem(*queue);
     if (!problem.isEmpty())
-        throw SurfaceError(problem);
+        throw render::SurfaceError(problem);
     const PrinterPage page = printerPage(*queue);
 
     const DeviceForm form = printerDeviceForm(page);
@@ -88,14 +88,14 @@ void PrinterSurface::printOnDefaultPrinter()
             writer.setTitle(documentName());
             writer.setResolution(int(form.dpi));
             if (!writer.setPageLayout(queuePageLayout(page)))
-                throw SurfaceError(
+                throw render::SurfaceError(
                     QStringLiteral("cannot use the page of printer %1").arg(queue->name));
             QPainter painter;
             if (!painter.begin(&writer))
-                throw SurfaceError(QStringLiteral("cannot start the print document"));
+                throw render::SurfaceError(QStringLiteral("cannot start the print document"));
             paintSteps({painter, form.dpi, form.pageWidth});
             if (!painter.end())
-                throw SurfaceError(QStringLiteral("cannot finish the print document"));
+                throw render::SurfaceError(QStringLiteral("cannot finish the print document"));
         }
         job = pdfJob(std::move(pdf), copies());
     }
@@ -105,4 +105,4 @@ void PrinterSurface::printOnDefaultPrinter()
         submitPrinterJob(queue->name, job, documentName());
 }
 
-} // namespace kvl::label
+} // namespace kvl::print

@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-namespace kvl::label
+namespace kvl::print
 {
 
 struct PrinterJob;
@@ -17,7 +17,7 @@ struct PrinterPage;
 // never scaled to fit. A queue whose driver takes 1-bit raster gets the label as its own dots,
 // with the copy count for the printer; any other queue gets a PDF of its page. A refused job
 // throws SurfaceError.
-class PrinterSurface : public QtSurface
+class PrinterSurface : public render::QtSurface
 {
 public:
     PrinterSurface();
@@ -34,7 +34,7 @@ public:
 
     // Asks the print system for the default queue's page, as a job does; without a queue that
     // would take a job there is nothing to rehearse.
-    std::unique_ptr<PrintingSurface> rehearsal() const override;
+    std::unique_ptr<render::PrintingSurface> rehearsal() const override;
 
 protected:
     void printOnDefaultPrinter() override;
@@ -48,4 +48,4 @@ private:
     HandOver m_handOver;
 };
 
-} // namespace kvl::label
+} // namespace kvl::print

@@ -2,7 +2,7 @@
 
 #include <cups/raster.h>
 
-namespace kvl::label
+namespace kvl::print
 {
 
 // The page header of a CUPS raster as a queue's driver expects it.
@@ -12,4 +12,4 @@ struct RasterHeader {
     bool manualCopies = false;
 };
 
-} // namespace kvl::label
+} // namespace kvl::print

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <memory>
 
-namespace kvl::label
+namespace kvl::render
 {
 
 namespace
@@ -149,4 +149,4 @@ void drawBarcode(QPainter& painter, const BarcodeBars& bars, int left, int top, 
                          Qt::black);
 }
 
-} // namespace kvl::label
+} // namespace kvl::render

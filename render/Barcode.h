@@ -8,7 +8,7 @@
 
 class QPainter;
 
-namespace kvl::label
+namespace kvl::render
 {
 
 // The symbologies that a barcode font name of a layout can stand for.
@@ -59,4 +59,4 @@ int symbolWidthDots(const BarcodeBars& bars, int dots);
 void drawBarcode(QPainter& painter, const BarcodeBars& bars, int left, int top, int heightDots,
                  int dots);
 
-} // namespace kvl::label
+} // namespace kvl::render

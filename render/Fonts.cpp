@@ -4,7 +4,7 @@
 
 #include <mutex>
 
-namespace kvl::label
+namespace kvl::render
 {
 
 const std::vector<std::pair<QString, QString>>& koreanFontSubstitutes()
@@ -39,4 +39,4 @@ void installFontSubstitutions()
     });
 }
 
-} // namespace kvl::label
+} // namespace kvl::render

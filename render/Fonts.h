@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-namespace kvl::label
+namespace kvl::render
 {
 
 // The Korean system fonts that label layouts name, each with the installed face that stands in
@@ -16,4 +16,4 @@ const std::vector<std::pair<QString, QString>>& koreanFontSubstitutes();
 // a Korean text is drawn from one face instead of a mix of fallbacks. Safe to call repeatedly.
 void installFontSubstitutions();
 
-} // namespace kvl::label
+} // namespace kvl::render

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace kvl::label
+namespace kvl::render
 {
 
 namespace
@@ -91,4 +91,4 @@ QImage oneBitPage(const QImage& page)
     return bits;
 }
 
-} // namespace kvl::label
+} // namespace kvl::render

@@ -3,7 +3,7 @@
 #include <QImage>
 #include <QRect>
 
-namespace kvl::label
+namespace kvl::render
 {
 
 // The part `visible` (device pixels, within target) of a picture stretched over target, as a
@@ -17,4 +17,4 @@ QImage ditheredPicture(const QImage& picture, const QRect& target, const QRect& 
 // Returns a one-bit image with the page's resolution.
 QImage oneBitPage(const QImage& page);
 
-} // namespace kvl::label
+} // namespace kvl::render

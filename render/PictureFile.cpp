@@ -15,7 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace kvl::label
+namespace kvl::render
 {
 
 namespace
@@ -80,4 +80,4 @@ QImage readPictureFile(const QString& path)
     return image;
 }
 
-} // namespace kvl::label
+} // namespace kvl::render

@@ -3,7 +3,7 @@
 #include <QImage>
 #include <QString>
 
-namespace kvl::label
+namespace kvl::render
 {
 
 // Largest picture file a label loads. Pictures on labels are logos and marks of some hundred
@@ -17,4 +17,4 @@ constexpr qint64 kMaxPictureFileBytes = 64 * 1024 * 1024;
 // SurfaceError otherwise.
 QImage readPictureFile(const QString& path);
 
-} // namespace kvl::label
+} // namespace kvl::render

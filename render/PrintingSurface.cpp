@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace kvl::label
+namespace kvl::render
 {
 
 namespace
@@ -81,4 +81,4 @@ float PrintingSurface::pictureTwips(const QString& text)
     return *twips;
 }
 
-} // namespace kvl::label
+} // namespace kvl::render

@@ -6,7 +6,7 @@
 #include <memory>
 #include <stdexcept>
 
-namespace kvl::label
+namespace kvl::render
 {
 
 class SurfaceError : public std::runtime_error
@@ -88,4 +88,4 @@ protected:
                                float height) = 0;
 };
 
-} // namespace kvl::label
+} // namespace kvl::render

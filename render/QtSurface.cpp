@@ -20,7 +20,7 @@
 
 #include <cmath>
 
-namespace kvl::label
+namespace kvl::render
 {
 
 namespace
@@ -361,4 +361,4 @@ void QtSurface::writePng()
         throw SurfaceError(QStringLiteral("cannot write %1: %2").arg(m_path, file.errorString()));
 }
 
-} // namespace kvl::label
+} // namespace kvl::render

@@ -15,7 +15,7 @@ class QImage;
 class QPainter;
 class QSize;
 
-namespace kvl::label
+namespace kvl::render
 {
 
 // The printing surface drawn with QPainter, on the system's default printer or on a PDF or PNG
@@ -162,4 +162,4 @@ private:
 // digits, a blank.
 QString numberText(qint16 number);
 
-} // namespace kvl::label
+} // namespace kvl::render

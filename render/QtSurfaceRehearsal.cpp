@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-namespace kvl::label
+namespace kvl::render
 {
 
 std::unique_ptr<PrintingSurface> QtSurface::rehearsal() const
@@ -51,4 +51,4 @@ void QtSurface::paintRehearsal() const
     painter.end();
 }
 
-} // namespace kvl::label
+} // namespace kvl::render

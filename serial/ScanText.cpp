@@ -7,7 +7,7 @@ namespace kvl::serial
 
 QString scanText(const QString& collected)
 {
-    return control::textOfBytes(collected.toLatin1());
+    return kvl::textOfBytes(collected.toLatin1());
 }
 
 } // namespace kvl::serial

@@ -18,7 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace kvl::control
+namespace kvl::settings
 {
 
 namespace
@@ -54,7 +54,7 @@ public:
                            [&](const Entry& e) { return e.path == path; });
     }
 
-    std::shared_ptr<const IniIndex> find(const QByteArray& path, const FileStamp& stamp)
+    std::shared_ptr<const IniIndex> find(const QByteArray& path, const kvl::FileStamp& stamp)
     {
         const std::lock_guard lock(m_mutex);
         for (auto it = m_files.begin(); it != m_files.end(); ++it) {
@@ -70,7 +70,7 @@ public:
         return nullptr;
     }
 
-    void store(const QByteArray& path, const FileStamp& stamp,
+    void store(const QByteArray& path, const kvl::FileStamp& stamp,
                std::shared_ptr<const IniIndex> index)
     {
         const std::lock_guard lock(m_mutex);
@@ -102,7 +102,7 @@ private:
     static constexpr qsizetype MaxFiles = 4;
     struct Entry {
         QByteArray path;
-        FileStamp stamp;
+        kvl::FileStamp stamp;
         std::shared_ptr<const IniIndex> index;
     };
 
@@ -144,10 +144,11 @@ std::shared_ptr<const IniIndex> readFile(const QByteArray& path)
 
     // Kept for the next calls only when its stamp can be trusted; checked before the read,
     // and the read must then find exactly the size that the stamp gives.
-    const FileStamp stamp = FileStamp::of(info);
+    const kvl::FileStamp stamp = kvl::FileStamp::of(info);
     struct statfs fileSystem = {};
-    const bool trusted = changedBefore(stamp, readStart) && ::fstatfs(fd.get(), &fileSystem) == 0 &&
-                         stampStaysTrue(stamp, static_cast<long>(fileSystem.f_type), readStart);
+    const bool trusted =
+        kvl::changedBefore(stamp, readStart) && ::fstatfs(fd.get(), &fileSystem) == 0 &&
+        kvl::stampStaysTrue(stamp, static_cast<long>(fileSystem.f_type), readStart);
 
     // The whole file in one read, into memory of its own rather than a mapping: a mapped
     // file that another program shortens while it is scanned would end the host program.
@@ -184,7 +185,7 @@ QString GetIniValue(const QString& section, const QString& key, const QString& f
                 cache().forget(path);
                 return QString();
             }
-            index = cache().find(path, FileStamp::of(info));
+            index = cache().find(path, kvl::FileStamp::of(info));
         }
         if (!index)
             index = readFile(path);
@@ -204,4 +205,4 @@ void forgetSettingsFiles()
     cache().clear();
 }
 
-} // namespace kvl::control
+} // namespace kvl::settings

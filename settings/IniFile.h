@@ -3,7 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
-namespace kvl::control
+namespace kvl::settings
 {
 
 // Largest settings file that is read: 16 MB. A larger file reads as if it were missing, so
@@ -35,4 +35,4 @@ qint64 iniFileReads();
 // Drops every kept file, so that the next read of each looks at its bytes again.
 void forgetSettingsFiles();
 
-} // namespace kvl::control
+} // namespace kvl::settings

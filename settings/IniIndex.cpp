@@ -7,7 +7,7 @@
 
 #include <optional>
 
-namespace kvl::control
+namespace kvl::settings
 {
 
 using namespace scan;
@@ -186,9 +186,9 @@ QString IniIndex::byteValue(QStringView section, QStringView key) const
     } else {
         const bool cp949 = encoding() == IniEncoding::Cp949;
         const std::optional<QByteArray> sectionBytes =
-            cp949 ? encodeCp949(section) : std::optional<QByteArray>(section.toUtf8());
+            cp949 ? kvl::encodeCp949(section) : std::optional<QByteArray>(section.toUtf8());
         const std::optional<QByteArray> keyBytes =
-            cp949 ? encodeCp949(key) : std::optional<QByteArray>(key.toUtf8());
+            cp949 ? kvl::encodeCp949(key) : std::optional<QByteArray>(key.toUtf8());
         if (!sectionBytes || !keyBytes)
             return QString(); // a name that the file's encoding cannot hold is in no file
         const auto* s = reinterpret_cast<const Byte*>(sectionBytes->constData());
@@ -208,7 +208,7 @@ QString IniIndex::byteValue(QStringView section, QStringView key) const
         return QString::fromLatin1(reinterpret_cast<const char*>(value.begin), head);
     if (encoding() == IniEncoding::Utf8)
         return QString::fromUtf8(reinterpret_cast<const char*>(value.begin), cutUtf8(value));
-    return decodeCp949(QByteArrayView(value.begin, cutCp949(value)));
+    return kvl::decodeCp949(QByteArrayView(value.begin, cutCp949(value)));
 }
 
-} // namespace kvl::control
+} // namespace kvl::settings

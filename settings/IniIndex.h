@@ -10,7 +10,7 @@
 #include <mutex>
 #include <vector>
 
-namespace kvl::control
+namespace kvl::settings
 {
 
 // The complete bytes of one settings file with the places of its section headers. A value
@@ -67,4 +67,4 @@ private:
     bool m_keepSections = true;
 };
 
-} // namespace kvl::control
+} // namespace kvl::settings

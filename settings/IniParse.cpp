@@ -3,7 +3,7 @@
 #include "settings/IniIndex.h"
 #include "settings/IniScan.h"
 
-namespace kvl::control
+namespace kvl::settings
 {
 
 IniEncoding detectIniEncoding(QByteArrayView bytes)
@@ -18,4 +18,4 @@ QString findIniValue(QByteArrayView bytes, QStringView section, QStringView key)
     return IniIndex(bytes.toByteArray(), IniIndex::Scan::OneLookup).value(section, key);
 }
 
-} // namespace kvl::control
+} // namespace kvl::settings

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringView>
 
-namespace kvl::control
+namespace kvl::settings
 {
 
 // Character set of a settings file, chosen from its bytes alone.
@@ -28,4 +28,4 @@ QString findIniValue(QByteArrayView bytes, QStringView section, QStringView key)
 // Longest value, in bytes of the file's encoding, that findIniValue returns.
 inline constexpr qsizetype MaxIniValueBytes = 1023;
 
-} // namespace kvl::control
+} // namespace kvl::settings

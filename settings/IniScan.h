@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace kvl::control::scan
+namespace kvl::settings::scan
 {
 
 using Byte = unsigned char;
@@ -231,4 +231,4 @@ inline qsizetype cutCp949(Range<Byte> value)
     return n;
 }
 
-} // namespace kvl::control::scan
+} // namespace kvl::settings::scan

@@ -21,7 +21,7 @@
 namespace
 {
 
-void runLabels(benchmark::State& state, std::unique_ptr<kvl::label::PrintingSurface> surface)
+void runLabels(benchmark::State& state, std::unique_ptr<kvl::render::PrintingSurface> surface)
 {
     static kvl::test::ExampleLine line(kvl::test::ExampleLine::Files::Settled);
     kvl::Korvel control;
@@ -41,14 +41,14 @@ void runLabels(benchmark::State& state, std::unique_ptr<kvl::label::PrintingSurf
 void BM_GetLabelToPdf(benchmark::State& state)
 {
     static QTemporaryDir out;
-    runLabels(state, kvl::label::QtSurface::forPdf(out.filePath(QStringLiteral("label.pdf"))));
+    runLabels(state, kvl::render::QtSurface::forPdf(out.filePath(QStringLiteral("label.pdf"))));
 }
 BENCHMARK(BM_GetLabelToPdf)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_GetLabelToPng(benchmark::State& state)
 {
     static QTemporaryDir out;
-    runLabels(state, kvl::label::QtSurface::forPng(out.filePath(QStringLiteral("label.png"))));
+    runLabels(state, kvl::render::QtSurface::forPng(out.filePath(QStringLiteral("label.png"))));
 }
 BENCHMARK(BM_GetLabelToPng)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -70,7 +70,7 @@ public:
     QString iniValue(const QString& section, const QString& key) override
     {
         ++reads;
-        return kvl::control::GetIniValue(section, key, m_ini);
+        return kvl::settings::GetIniValue(section, key, m_ini);
     }
     QString iniPath() const override { return m_ini; }
     QString folder() const override { return m_folder; }

@@ -44,7 +44,7 @@ void runCheckedLabels(benchmark::State& state, const QStringList& printerOptions
     QStringList codes;
     QObject::connect(&control, &kvl::Korvel::OnErrNumber,
                      [&codes](QString& code) { codes << code; });
-    control.setPrintingSurface(kvl::label::QtSurface::forPdf(line.folder.file("label.pdf")));
+    control.setPrintingSurface(kvl::render::QtSurface::forPdf(line.folder.file("label.pdf")));
     control.setSetPath(line.folder.path());
     codes.clear(); // the example's scanner device does not exist here: "13"
     double longestMs = 0;

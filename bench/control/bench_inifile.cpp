@@ -52,11 +52,11 @@ public:
     Layout()
     {
         const QString text = LayoutText();
-        write("cp949.ini", kvl::control::encodeCp949(text).value_or(QByteArray()));
+        write("cp949.ini", kvl::encodeCp949(text).value_or(QByteArray()));
         write("utf8.ini", text.toUtf8());
         // Layouts that were just edited: a write time ahead of the clock keeps them inside the
         // window in which every read reads the file (and, in UTF-8, checks all of it).
-        write("edited.ini", kvl::control::encodeCp949(text).value_or(QByteArray()));
+        write("edited.ini", kvl::encodeCp949(text).value_or(QByteArray()));
         write("edited-utf8.ini", text.toUtf8());
         for (const char* name : {"edited.ini", "edited-utf8.ini"}) {
             const QByteArray edited = QFile::encodeName(m_dir.filePath(name));
@@ -117,7 +117,7 @@ QString NaiveIniValue(const QString& section, const QString& key, const QString&
     if (!f.open(QIODevice::ReadOnly))
         return QString();
     const QByteArray bytes = f.readAll();
-    const QString text = kvl::control::decodeCp949(bytes);
+    const QString text = kvl::decodeCp949(bytes);
     QHash<QString, QHash<QString, QString>> sections;
     QHash<QString, QString>* current = nullptr;
     for (QStringView line : QStringView(text).split(u'\n')) {
@@ -173,10 +173,10 @@ void BM_GetIniValue(benchmark::State& state)
     const int encoding = static_cast<int>(state.range(1));
     const Query q = QueryAt(where);
     const QString file = FileOf(encoding);
-    if (where != 4 && kvl::control::GetIniValue(q.section, q.key, file).isEmpty())
+    if (where != 4 && kvl::settings::GetIniValue(q.section, q.key, file).isEmpty())
         state.SkipWithError("value not found");
     for (auto _ : state)
-        benchmark::DoNotOptimize(kvl::control::GetIniValue(q.section, q.key, file));
+        benchmark::DoNotOptimize(kvl::settings::GetIniValue(q.section, q.key, file));
     state.SetItemsProcessed(state.iterations());
     SetLabel(state, where, encoding);
 }
@@ -187,7 +187,7 @@ void BM_NaiveMapPerRead(benchmark::State& state)
     const int where = static_cast<int>(state.range(0));
     const Query q = QueryAt(where);
     const QString file = FileOf(0);
-    if (NaiveIniValue(q.section, q.key, file) != kvl::control::GetIniValue(q.section, q.key, file))
+    if (NaiveIniValue(q.section, q.key, file) != kvl::settings::GetIniValue(q.section, q.key, file))
         state.SkipWithError("the two readers disagree");
     for (auto _ : state)
         benchmark::DoNotOptimize(NaiveIniValue(q.section, q.key, file));
@@ -226,7 +226,7 @@ void BM_WholeLayout(benchmark::State& state)
     for (auto _ : state) {
         for (const QString& section : sections) {
             for (const QString& key : keys)
-                benchmark::DoNotOptimize(kvl::control::GetIniValue(section, key, file));
+                benchmark::DoNotOptimize(kvl::settings::GetIniValue(section, key, file));
         }
     }
     state.SetItemsProcessed(state.iterations() * sections.size() * keys.size());

@@ -28,14 +28,14 @@ const QStringList customerColumns{"CustomerID",   "CompanyName", "ContactName",
 
 void readTable(benchmark::State& state, const QString& table)
 {
-    const kvl::database::JetFile file(nwind);
+    const kvl::modeltools::JetFile file(nwind);
     QStringList columns;
     for (const QString& c : file.columns(table))
         if (c != "Picture" && c != "Photo")
             columns << c;
     qint64 rows = 0;
     for (auto _ : state) {
-        const kvl::database::JetRows read = file.read(table, columns);
+        const kvl::modeltools::JetRows read = file.read(table, columns);
         rows += read.rows.size();
         benchmark::DoNotOptimize(read.rows.data());
     }
@@ -49,9 +49,9 @@ void importTable(benchmark::State& state, const QString& table, const QStringLis
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir folder;
-        kvl::database::createModelDatabase(folder.path());
+        kvl::modeltools::createModelDatabase(folder.path());
         state.ResumeTiming();
-        rows += kvl::database::importJetModels(folder.path(), nwind, table, columns);
+        rows += kvl::modeltools::importJetModels(folder.path(), nwind, table, columns);
     }
     state.SetItemsProcessed(rows);
 }
@@ -64,7 +64,7 @@ void convertFolder(benchmark::State& state, const QString& table, const QStringL
         QTemporaryDir folder;
         QFile::copy(nwind, kvl::modelDatabasePath(folder.path()));
         state.ResumeTiming();
-        rows += kvl::database::convertJetDatabase(folder.path(), table, columns).models;
+        rows += kvl::modeltools::convertJetDatabase(folder.path(), table, columns).models;
     }
     state.SetItemsProcessed(rows);
 }

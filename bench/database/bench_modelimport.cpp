@@ -38,11 +38,11 @@ void importInto(benchmark::State& state, bool withIndex)
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir line;
-        kvl::database::createModelDatabase(line.path());
+        kvl::modeltools::createModelDatabase(line.path());
         if (!withIndex)
             kvl::test::dropModelIndex(kvl::modelDatabasePath(line.path()));
         state.ResumeTiming();
-        if (kvl::database::importModels(line.path(), csv) != models)
+        if (kvl::modeltools::importModels(line.path(), csv) != models)
             state.SkipWithError("models missing");
     }
     state.SetComplexityN(models);

@@ -109,7 +109,7 @@ int runEditor(double seconds)
 {
     const db::ModelStore store = db::ModelStore::service(service);
     QMap<QString, QStringList> expected;
-    for (const QStringList& row : db::listModels(store))
+    for (const QStringList& row : kvl::modeltools::listModels(store))
         expected.insert(row.first(), row);
     auto run = [&](const QString& sql, const QStringList& values) {
         db::Connection c;
@@ -203,7 +203,7 @@ kvl::test::PgCluster& cluster()
     static bool ready = false;
     if (!ready && server.error().isEmpty()) {
         ready = true;
-        db::createModelTable(db::ModelStore::service(service));
+        kvl::modeltools::createModelTable(db::ModelStore::service(service));
     }
     return server;
 }
@@ -211,11 +211,12 @@ kvl::test::PgCluster& cluster()
 void resetModels()
 {
     cluster().clearModels();
-    QList<db::SourceModel> models;
+    QList<kvl::modeltools::SourceModel> models;
     for (int i = 0; i < stableModels; ++i)
-        models << db::SourceModel{i + 1, QStringLiteral("row %1").arg(i + 1),
-                                  valuesOf(stableModel(i), QStringLiteral("IEC 61215"))};
-    db::addModels(db::ModelStore::service(service), QStringLiteral("bench"), models);
+        models << kvl::modeltools::SourceModel{
+            i + 1, QStringLiteral("row %1").arg(i + 1),
+            valuesOf(stableModel(i), QStringLiteral("IEC 61215"))};
+    kvl::modeltools::addModels(db::ModelStore::service(service), QStringLiteral("bench"), models);
 }
 
 void eightLines(benchmark::State& state, bool labels)
@@ -254,7 +255,7 @@ void eightLines(benchmark::State& state, bool labels)
             if (line.contains(QLatin1Char('\t')))
                 expected << line;
         QStringList stored;
-        for (const QStringList& row : db::listModels(db::ModelStore::service(service)))
+        for (const QStringList& row : kvl::modeltools::listModels(db::ModelStore::service(service)))
             stored << row.join(QLatin1Char('\t'));
         // Rows the edits made that the table lacks, and rows it holds that no edit made.
         const QSet<QString> made(expected.begin(), expected.end());

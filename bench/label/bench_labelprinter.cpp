@@ -170,9 +170,9 @@ void BM_GetLabelToJobReady(benchmark::State& state)
         return;
     }
     kvl::Korvel control;
-    auto surface = kvl::label::PrinterSurface::forDefaultPrinter();
+    auto surface = kvl::print::PrinterSurface::forDefaultPrinter();
     qsizetype bytes = 0;
-    surface->setHandOver([&bytes](const QString&, const kvl::label::PrinterJob& job,
+    surface->setHandOver([&bytes](const QString&, const kvl::print::PrinterJob& job,
                                   const QString&) { bytes = job.data.size(); });
     control.setPrintingSurface(std::move(surface));
     control.setSetPath(exampleLine().folder.path());
@@ -192,12 +192,12 @@ void BM_DefaultPrinterPage(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        const std::optional<kvl::label::QueueState> queue = kvl::label::defaultQueue();
+        const std::optional<kvl::print::QueueState> queue = kvl::print::defaultQueue();
         if (!queue) {
             state.SkipWithError("no default printer");
             break;
         }
-        benchmark::DoNotOptimize(kvl::label::printerPage(queue->name));
+        benchmark::DoNotOptimize(kvl::print::printerPage(queue->name));
     }
 }
 
@@ -210,9 +210,9 @@ void BM_HandOverToQueue(benchmark::State& state)
         return;
     }
     kvl::Korvel control;
-    auto surface = kvl::label::PrinterSurface::forDefaultPrinter();
-    std::optional<kvl::label::PrinterJob> ready;
-    surface->setHandOver([&ready](const QString&, const kvl::label::PrinterJob& job,
+    auto surface = kvl::print::PrinterSurface::forDefaultPrinter();
+    std::optional<kvl::print::PrinterJob> ready;
+    surface->setHandOver([&ready](const QString&, const kvl::print::PrinterJob& job,
                                   const QString&) { ready = job; });
     control.setPrintingSurface(std::move(surface));
     control.setSetPath(exampleLine().folder.path());
@@ -223,7 +223,7 @@ void BM_HandOverToQueue(benchmark::State& state)
     int jobs = queue.printer.jobs();
     for (auto _ : state) {
         try {
-            kvl::label::submitPrinterJob(queue.name, *ready, QStringLiteral("bench"));
+            kvl::print::submitPrinterJob(queue.name, *ready, QStringLiteral("bench"));
         } catch (const std::exception& e) {
             state.SkipWithError(e.what());
             break;
@@ -244,7 +244,7 @@ void BM_GetLabelToJobAccepted(benchmark::State& state)
         return;
     }
     kvl::Korvel control;
-    control.setPrintingSurface(kvl::label::PrinterSurface::forDefaultPrinter());
+    control.setPrintingSurface(kvl::print::PrinterSurface::forDefaultPrinter());
     control.setSetPath(exampleLine().folder.path());
     int jobs = queue.printer.jobs();
     for (auto _ : state) {
@@ -260,7 +260,7 @@ void BM_GetLabelToJobAccepted(benchmark::State& state)
 }
 
 // GetLabel to the last byte of the job at the printer.
-void getLabelToLastByte(benchmark::State& state, kvl::label::PrinterSurface::PrinterForm form)
+void getLabelToLastByte(benchmark::State& state, kvl::print::PrinterSurface::PrinterForm form)
 {
     LabelQueue& queue = labelQueue();
     if (!queue.ready) {
@@ -268,7 +268,7 @@ void getLabelToLastByte(benchmark::State& state, kvl::label::PrinterSurface::Pri
         return;
     }
     kvl::Korvel control;
-    auto surface = kvl::label::PrinterSurface::forDefaultPrinter();
+    auto surface = kvl::print::PrinterSurface::forDefaultPrinter();
     surface->setPrinterForm(form);
     control.setPrintingSurface(std::move(surface));
     control.setSetPath(exampleLine().folder.path());
@@ -290,12 +290,12 @@ void getLabelToLastByte(benchmark::State& state, kvl::label::PrinterSurface::Pri
 
 void BM_GetLabelToLastByte_Raster(benchmark::State& state)
 {
-    getLabelToLastByte(state, kvl::label::PrinterSurface::PrinterForm::Fastest);
+    getLabelToLastByte(state, kvl::print::PrinterSurface::PrinterForm::Fastest);
 }
 
 void BM_GetLabelToLastByte_Pdf(benchmark::State& state)
 {
-    getLabelToLastByte(state, kvl::label::PrinterSurface::PrinterForm::Pdf);
+    getLabelToLastByte(state, kvl::print::PrinterSurface::PrinterForm::Pdf);
 }
 
 } // namespace

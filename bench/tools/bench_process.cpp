@@ -108,7 +108,7 @@ void BM_FirstLabelInNewProcess(benchmark::State& state)
 {
     const bool prepared = state.range(0) == 1;
     const bool printer = state.range(1) == 1;
-    if (printer && !kvl::label::defaultPrinterDpi()) {
+    if (printer && !kvl::print::defaultPrinterDpi()) {
         state.SkipWithError("no default printer with a driver (PRINTER=QUEUE to choose one)");
         return;
     }
@@ -158,11 +158,11 @@ int child(int argc, char** argv, const char* folder, bool prepared, bool printer
     timer.start();
     kvl::Korvel control;
     if (printer) {
-        auto surface = kvl::label::PrinterSurface::forDefaultPrinter();
-        surface->setHandOver([](const QString&, const kvl::label::PrinterJob&, const QString&) {});
+        auto surface = kvl::print::PrinterSurface::forDefaultPrinter();
+        surface->setHandOver([](const QString&, const kvl::print::PrinterJob&, const QString&) {});
         control.setPrintingSurface(std::move(surface));
     } else {
-        control.setPrintingSurface(kvl::label::QtSurface::forPdf(out.filePath("label.pdf")));
+        control.setPrintingSurface(kvl::render::QtSurface::forPdf(out.filePath("label.pdf")));
     }
     control.setSetPath(QFile::decodeName(folder));
     const double setUp = timer.nsecsElapsed() / 1e6;

@@ -10,12 +10,12 @@ namespace kvl::test
 
 void LineFolder::writeDatabase(const QStringList& rows) const
 {
-    database::createModelDatabase(folder.path());
+    modeltools::createModelDatabase(folder.path());
     QByteArray csv = csvHeader();
     for (const QString& row : rows)
         csv += row.toUtf8() + '\n';
     folder.write(QStringLiteral("models.csv"), csv);
-    database::importModels(folder.path(), folder.file(QStringLiteral("models.csv")));
+    modeltools::importModels(folder.path(), folder.file(QStringLiteral("models.csv")));
 }
 
 void LineFolder::insertRow(const QVariantList& values) const

@@ -78,15 +78,15 @@ void TestGetLabelServer::initTestCase()
 {
     m_cluster = std::make_unique<PgCluster>();
     QVERIFY2(m_cluster->error().isEmpty(), qPrintable(m_cluster->error()));
-    database::createModelTable(server());
-    QList<database::SourceModel> models;
+    modeltools::createModelTable(server());
+    QList<modeltools::SourceModel> models;
     for (const QString& model : {QStringLiteral("KM-450M-144H"), QStringLiteral("모듈-500")}) {
-        models << database::SourceModel{
+        models << modeltools::SourceModel{
             int(models.size()) + 1,
             QStringLiteral("row"),
             {model, "450", "41.2", "10.92", "49.5", "11.58", "1500", "IEC 61215", "24.5"}};
     }
-    database::addModels(server(), QStringLiteral("fixture"), models);
+    modeltools::addModels(server(), QStringLiteral("fixture"), models);
 
     m_cluster->addWrongPasswordService(QStringLiteral("not-the-password-5678"));
     m_cluster->addService(QStringLiteral("notable"),

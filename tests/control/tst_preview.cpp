@@ -113,7 +113,7 @@ void TestPreview::badArgumentsThrow()
     QFETCH(double, dpi);
     QFETCH(QSizeF, pageMm);
     for (const PreviewFormat format : {PreviewFormat::Png, PreviewFormat::Pdf})
-        QVERIFY_THROWS_EXCEPTION(label::SurfaceError, previewSurface(path, format, dpi, pageMm));
+        QVERIFY_THROWS_EXCEPTION(render::SurfaceError, previewSurface(path, format, dpi, pageMm));
 }
 
 void TestPreview::printerResolution_data()

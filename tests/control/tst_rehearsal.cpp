@@ -49,7 +49,7 @@ class RehearsingSurface : public label::RecordingSurface
 {
 public:
     explicit RehearsingSurface(Rehearsals& rehearsals) : m_rehearsals(rehearsals) {}
-    std::unique_ptr<label::PrintingSurface> rehearsal() const override
+    std::unique_ptr<render::PrintingSurface> rehearsal() const override
     {
         ++m_rehearsals.made;
         return std::make_unique<Stage>(m_rehearsals);

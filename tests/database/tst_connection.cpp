@@ -96,7 +96,7 @@ void ConnectionTest::opensExistingFile()
     TestFolder folder;
     const QString dir = folder.file(subfolder);
     QVERIFY(QDir().mkpath(dir));
-    createModelDatabase(dir);
+    kvl::modeltools::createModelDatabase(dir);
     kvl::test::insertRows(kvl::modelDatabasePath(dir), {kvl::test::modelRow("KM-1")});
 
     Connection c;
@@ -167,7 +167,7 @@ void ConnectionTest::lockedFileFailsAfterShortWait()
     QFETCH(QString, opener);
     QFETCH(int, waitMs);
     TestFolder folder;
-    createModelDatabase(folder.path());
+    kvl::modeltools::createModelDatabase(folder.path());
     const QString path = kvl::modelDatabasePath(folder.path());
     // The control's store waits as long as a bare connection.
     QCOMPARE(ModelStore::forFolder(folder.path(), QString(), QString()).busyWait(), fileBusyWait);
@@ -223,7 +223,7 @@ void ConnectionTest::lockedFileFailsAfterShortWait()
 void ConnectionTest::readOnlyModeRefusesWrites()
 {
     TestFolder folder;
-    createModelDatabase(folder.path());
+    kvl::modeltools::createModelDatabase(folder.path());
     const QString path = kvl::modelDatabasePath(folder.path());
     kvl::test::insertRows(path, {kvl::test::modelRow("KM-1")});
 
@@ -242,7 +242,7 @@ void ConnectionTest::readOnlyModeRefusesWrites()
 void ConnectionTest::closeIsIdempotentAndReopens()
 {
     TestFolder folder;
-    createModelDatabase(folder.path());
+    kvl::modeltools::createModelDatabase(folder.path());
     Connection c;
     c.Close();
     c.setConnectionString(connectionStringFor(kvl::modelDatabasePath(folder.path())));
@@ -261,7 +261,7 @@ void ConnectionTest::closeIsIdempotentAndReopens()
 void ConnectionTest::destructorRemovesQtConnection()
 {
     TestFolder folder;
-    createModelDatabase(folder.path());
+    kvl::modeltools::createModelDatabase(folder.path());
     const QStringList before = QSqlDatabase::connectionNames();
     {
         Connection a;

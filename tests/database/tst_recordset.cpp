@@ -25,7 +25,7 @@ enum class Index { Unique, None };
 struct ModelFolder {
     explicit ModelFolder(const QList<QVariantList>& rows = {}, Index index = Index::Unique)
     {
-        createModelDatabase(folder.path());
+        kvl::modeltools::createModelDatabase(folder.path());
         if (index == Index::None)
             kvl::test::dropModelIndex(path());
         kvl::test::insertRows(path(), rows);

@@ -102,7 +102,7 @@ void ServerStoreTest::initTestCase()
 {
     m_cluster = std::make_unique<PgCluster>();
     QVERIFY2(m_cluster->error().isEmpty(), qPrintable(m_cluster->error()));
-    createModelTable(server());
+    kvl::modeltools::createModelTable(server());
 }
 
 void ServerStoreTest::init()
@@ -114,12 +114,12 @@ void ServerStoreTest::createTableRefusesAnExistingTable()
 {
     addRow(server(), rowOf("KM-KEPT"));
     try {
-        createModelTable(server());
+        kvl::modeltools::createModelTable(server());
         QFAIL("made the table twice");
-    } catch (const ModelFileError& e) {
+    } catch (const kvl::modeltools::ModelFileError& e) {
         QVERIFY2(QString::fromStdString(e.what()).contains("already exists"), e.what());
     }
-    QCOMPARE(listModels(server()), QList<QStringList>{rowOf("KM-KEPT")});
+    QCOMPARE(kvl::modeltools::listModels(server()), QList<QStringList>{rowOf("KM-KEPT")});
 
     const QStringList index = m_cluster->adminQuery(
         QStringLiteral("select indexdef from pg_indexes where tablename = 'master'"));
@@ -161,7 +161,7 @@ void ServerStoreTest::lookupAnswersAsTheFileDoes()
     QFETCH(QStringList, found);
 
     TestFolder folder;
-    createModelDatabase(folder.path());
+    kvl::modeltools::createModelDatabase(folder.path());
     const ModelStore file = ModelStore::file(modelDatabasePath(folder.path()));
     for (const QString& model : stored) {
         addRow(file, rowOf(model));
@@ -196,7 +196,7 @@ void ServerStoreTest::searchAnswersAsTheFileDoes()
     QFETCH(QStringList, found);
 
     TestFolder folder;
-    createModelDatabase(folder.path());
+    kvl::modeltools::createModelDatabase(folder.path());
     const ModelStore file = ModelStore::file(modelDatabasePath(folder.path()));
     for (const QString& model : QStringList{"KM-450M", "km-480", "A\\_B", "ÉX"}) {
         addRow(file, rowOf(model));
@@ -273,7 +273,7 @@ void ServerStoreTest::indexRefusesTheSameModel()
         addRow(server(), rowOf(second));
     else
         QVERIFY_THROWS_EXCEPTION(DuplicateKeyError, addRow(server(), rowOf(second)));
-    QCOMPARE(listModels(server()).size(), stored ? 3 : 2);
+    QCOMPARE(kvl::modeltools::listModels(server()).size(), stored ? 3 : 2);
 }
 
 void ServerStoreTest::valuesAreStoredExactly()
@@ -284,7 +284,7 @@ void ServerStoreTest::valuesAreStoredExactly()
     const QStringList row{"  KM-한글 ", "",     "41.2",   "10.92",  "49.5",
                           "11.58",      "1500", longText, " 24.5\t"};
     addRow(server(), row);
-    QCOMPARE(listModels(server()), QList<QStringList>{row});
+    QCOMPARE(kvl::modeltools::listModels(server()), QList<QStringList>{row});
 }
 
 void ServerStoreTest::importIsAllOrNothing()
@@ -295,11 +295,12 @@ void ServerStoreTest::importIsAllOrNothing()
     folder.write("existing.csv", csvHeader() + csvRow("KM-C") + csvRow("km-on-server"));
     folder.write("good.csv", csvHeader() + csvRow("KM-A") + csvRow("KM-B"));
     for (const char* name : {"repeat.csv", "existing.csv"}) {
-        QVERIFY_THROWS_EXCEPTION(ModelFileError, importModels(server(), folder.file(name)));
-        QCOMPARE(listModels(server()).size(), 1);
+        QVERIFY_THROWS_EXCEPTION(kvl::modeltools::ModelFileError,
+                                 kvl::modeltools::importModels(server(), folder.file(name)));
+        QCOMPARE(kvl::modeltools::listModels(server()).size(), 1);
     }
-    QCOMPARE(importModels(server(), folder.file("good.csv")), 2);
-    QCOMPARE(listModels(server()).size(), 3);
+    QCOMPARE(kvl::modeltools::importModels(server(), folder.file("good.csv")), 2);
+    QCOMPARE(kvl::modeltools::listModels(server()).size(), 3);
 }
 
 void ServerStoreTest::copyIsAllOrNothing_data()
@@ -327,7 +328,7 @@ void ServerStoreTest::copyIsAllOrNothing()
     QFETCH(QString, refusal);
 
     TestFolder folder;
-    createModelDatabase(folder.path());
+    kvl::modeltools::createModelDatabase(folder.path());
     kvl::test::dropModelIndex(modelDatabasePath(folder.path()));
     QList<QVariantList> rows;
     for (const QString& model : inFile)
@@ -335,20 +336,21 @@ void ServerStoreTest::copyIsAllOrNothing()
     kvl::test::insertRows(modelDatabasePath(folder.path()), rows);
     for (const QString& model : onServer)
         addRow(server(), rowOf(model));
-    const QList<QStringList> before = listModels(server());
+    const QList<QStringList> before = kvl::modeltools::listModels(server());
 
     if (refusal.isEmpty()) {
-        QCOMPARE(copyModels(folder.path(), server()), inFile.size());
-        QCOMPARE(sorted(listModels(server())), sorted(before + listModels(folder.path())));
+        QCOMPARE(kvl::modeltools::copyModels(folder.path(), server()), inFile.size());
+        QCOMPARE(sorted(kvl::modeltools::listModels(server())),
+                 sorted(before + kvl::modeltools::listModels(folder.path())));
         return;
     }
     try {
-        copyModels(folder.path(), server());
+        kvl::modeltools::copyModels(folder.path(), server());
         QFAIL("copied a file that must be refused");
-    } catch (const ModelFileError& e) {
+    } catch (const kvl::modeltools::ModelFileError& e) {
         QVERIFY2(QString::fromStdString(e.what()).contains(refusal), e.what());
     }
-    QCOMPARE(sorted(listModels(server())), sorted(before));
+    QCOMPARE(sorted(kvl::modeltools::listModels(server())), sorted(before));
 }
 
 void ServerStoreTest::statementIsBounded()

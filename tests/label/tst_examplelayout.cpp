@@ -80,7 +80,7 @@ void useExampleLine(RecordingHost& host)
 #ifdef KVL_HAVE_INI_READER
     const QString path = host.iniPath();
     host.reader = [path](const QString& section, const QString& key) {
-        return kvl::control::GetIniValue(section, key, path);
+        return kvl::settings::GetIniValue(section, key, path);
     };
 #else
     QFile file(host.iniPath());
@@ -117,7 +117,7 @@ private slots:
 
 void TestExampleLayout::initTestCase()
 {
-    kvl::label::installFontSubstitutions();
+    kvl::render::installFontSubstitutions();
 }
 
 void TestExampleLayout::everyModelFitsTheBorder_data()
@@ -172,7 +172,7 @@ void TestExampleLayout::everyModelFitsTheBorder()
         if (drawing.call.startsWith("PrintText="))
             text = drawing.call.mid(10);
         else if (drawing.call.startsWith("PrintNumber="))
-            text = kvl::label::numberText(drawing.call.mid(12).toShort());
+            text = kvl::render::numberText(drawing.call.mid(12).toShort());
         if (text.isEmpty())
             continue;
         const QRectF extent(area.topLeft(), textSize(drawing, text));
@@ -191,7 +191,7 @@ void TestExampleLayout::renderedBarcodeReadsBack()
     LabelJob job;
     useExampleLine(job.host);
     const QString png = job.host.testFolder().file("label.png");
-    const auto surface = kvl::label::QtSurface::forPng(png, 203);
+    const auto surface = kvl::render::QtSurface::forPng(png, 203);
     const QStringList record = exampleModels().value(0);
     QString glass = glassIds(3);
     kvl::label::PrintLabel(job.host, *surface, record, "KM2403050001", 1, glass, "21.5");

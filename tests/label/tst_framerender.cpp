@@ -79,7 +79,7 @@ private slots:
             job.host.layout[QStringLiteral("Fixed_Line")][QStringLiteral("Value")] = "True";
             job.host.layout[group][QStringLiteral("Value")] = on ? "True" : "False";
             const QString png = job.host.testFolder().file(QStringLiteral("frame.png"));
-            const auto surface = label::QtSurface::forPng(png, kDpi);
+            const auto surface = render::QtSurface::forPng(png, kDpi);
             QString glass;
             label::PrintLabel(job.host, *surface, {}, QString(), job.prnQty, glass, QString());
             QVERIFY(job.host.raised.isEmpty());

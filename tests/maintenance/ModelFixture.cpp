@@ -57,7 +57,7 @@ ModelFolder::ModelFolder(const QList<QStringList>& rows) : ModelFolder(rows, Ind
 
 ModelFolder::ModelFolder(const QList<QStringList>& rows, Index index)
 {
-    database::createModelDatabase(path());
+    modeltools::createModelDatabase(path());
     if (index == Index::None)
         dropModelIndex(databaseFile());
     QList<QVariantList> values;

@@ -67,7 +67,7 @@ private slots:
 
 private:
     db::ModelStore server() const { return db::ModelStore::service(m_cluster->service()); }
-    QList<QStringList> stored() const { return sorted(db::listModels(server())); }
+    QList<QStringList> stored() const { return sorted(kvl::modeltools::listModels(server())); }
     std::unique_ptr<PgCluster> m_cluster;
 };
 
@@ -75,7 +75,7 @@ void TestModelWindowServer::initTestCase()
 {
     m_cluster = std::make_unique<PgCluster>();
     QVERIFY2(m_cluster->error().isEmpty(), qPrintable(m_cluster->error()));
-    db::createModelTable(server());
+    kvl::modeltools::createModelTable(server());
 }
 
 void TestModelWindowServer::init()

@@ -35,15 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             __builtin_trap();
     }
     try {
-        const kvl::database::JetFile jet(inputPath());
+        const kvl::modeltools::JetFile jet(inputPath());
         for (const QString& table : jet.tables()) {
             try {
                 jet.columns(table);
                 jet.read(table);
-            } catch (const kvl::database::JetError&) {
+            } catch (const kvl::modeltools::JetError&) {
             }
         }
-    } catch (const kvl::database::JetError&) {
+    } catch (const kvl::modeltools::JetError&) {
     }
     return 0;
 }

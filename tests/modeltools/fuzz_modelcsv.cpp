@@ -14,14 +14,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     try {
-        const QList<kvl::database::CsvRecord> records = kvl::database::parseCsv(bytes);
+        const QList<kvl::modeltools::CsvRecord> records = kvl::modeltools::parseCsv(bytes);
         int last = 0;
-        for (const kvl::database::CsvRecord& record : records) {
+        for (const kvl::modeltools::CsvRecord& record : records) {
             if (record.line <= last)
                 std::abort();
             last = record.line;
         }
-    } catch (const kvl::database::ModelFileError&) {
+    } catch (const kvl::modeltools::ModelFileError&) {
     }
     return 0;
 }

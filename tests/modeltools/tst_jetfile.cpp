@@ -30,9 +30,9 @@ QList<QStringList> exported(const QString& file, const QString& table)
 }
 
 // Every table of a file with all its columns that have a text form.
-QList<JetRows> everyTable(const JetFile& jet)
+QList<kvl::modeltools::JetRows> everyTable(const kvl::modeltools::JetFile& jet)
 {
-    QList<JetRows> tables;
+    QList<kvl::modeltools::JetRows> tables;
     for (const QString& table : jet.tables())
         tables << jet.read(table,
                            jet.columns(table).filter(QRegularExpression("^(?!Picture|Photo)")));
@@ -132,15 +132,16 @@ void JetFileTest::recognisesFormatsBySignature_data()
     QTest::addColumn<int>("format");
     const QByteArray jet3 = readAll(jetTestFile("nwind.mdb")).left(4096);
     const QByteArray jet4 = readAll(jetTestFile("DateTestDatabase.mdb")).left(4096);
-    QTest::newRow("Jet 3") << jet3 << int(JetFormat::Jet3);
-    QTest::newRow("Jet 4") << jet4 << int(JetFormat::Jet4);
+    QTest::newRow("Jet 3") << jet3 << int(kvl::modeltools::JetFormat::Jet3);
+    QTest::newRow("Jet 4") << jet4 << int(kvl::modeltools::JetFormat::Jet4);
     QTest::newRow("ACE") << QByteArray(jet4).replace(4, 16, QByteArray("Standard ACE DB\0", 16))
-                         << int(JetFormat::Ace);
+                         << int(kvl::modeltools::JetFormat::Ace);
     QTest::newRow("SQLite") << QByteArray("SQLite format 3\0", 16) + QByteArray(4080, '\0')
-                            << int(JetFormat::NotJet);
-    QTest::newRow("text") << QByteArray("Model,MaxPower\n") << int(JetFormat::NotJet);
-    QTest::newRow("signature only") << jet3.left(20) << int(JetFormat::NotJet);
-    QTest::newRow("empty") << QByteArray() << int(JetFormat::NotJet);
+                            << int(kvl::modeltools::JetFormat::NotJet);
+    QTest::newRow("text") << QByteArray("Model,MaxPower\n")
+                          << int(kvl::modeltools::JetFormat::NotJet);
+    QTest::newRow("signature only") << jet3.left(20) << int(kvl::modeltools::JetFormat::NotJet);
+    QTest::newRow("empty") << QByteArray() << int(kvl::modeltools::JetFormat::NotJet);
 }
 
 void JetFileTest::recognisesFormatsBySignature()
@@ -149,18 +150,21 @@ void JetFileTest::recognisesFormatsBySignature()
     QFETCH(int, format);
     TestFolder folder;
     folder.write("any.name", bytes);
-    QCOMPARE(int(jetFormatOf(folder.file("any.name"))), format);
-    QCOMPARE(int(jetFormatOf(folder.file("absent"))), int(JetFormat::NotJet));
+    QCOMPARE(int(kvl::modeltools::jetFormatOf(folder.file("any.name"))), format);
+    QCOMPARE(int(kvl::modeltools::jetFormatOf(folder.file("absent"))),
+             int(kvl::modeltools::JetFormat::NotJet));
 }
 
 void JetFileTest::listsUserTablesAsMdbtoolsDoes()
 {
     for (const QString name : {"nwind.mdb", "DateTestDatabase.mdb"}) {
-        const JetFile file(jetTestFile(name));
+        const kvl::modeltools::JetFile file(jetTestFile(name));
         QCOMPARE(file.tables(), mdbTables(jetTestFile(name)));
     }
-    QCOMPARE(JetFile(jetTestFile("nwind.mdb")).format(), JetFormat::Jet3);
-    QCOMPARE(JetFile(jetTestFile("DateTestDatabase.mdb")).format(), JetFormat::Jet4);
+    QCOMPARE(kvl::modeltools::JetFile(jetTestFile("nwind.mdb")).format(),
+             kvl::modeltools::JetFormat::Jet3);
+    QCOMPARE(kvl::modeltools::JetFile(jetTestFile("DateTestDatabase.mdb")).format(),
+             kvl::modeltools::JetFormat::Jet4);
 }
 
 void JetFileTest::readsEveryTableAsMdbExportDoes_data()
@@ -176,7 +180,7 @@ void JetFileTest::readsEveryTableAsMdbExportDoes()
 {
     QFETCH(QString, file);
     QFETCH(QString, table);
-    const JetFile jet(jetTestFile(file));
+    const kvl::modeltools::JetFile jet(jetTestFile(file));
     const QStringList all = jet.columns(table);
 
     const QList<QStringList> expected = exported(jetTestFile(file), table);
@@ -196,7 +200,7 @@ void JetFileTest::readsEveryTableAsMdbExportDoes()
         columns << c;
         positions << i;
     }
-    const JetRows rows = jet.read(table, columns);
+    const kvl::modeltools::JetRows rows = jet.read(table, columns);
     QCOMPARE(rows.columns, columns);
     QCOMPARE(rows.rows.size(), expected.size() - 1);
     for (qsizetype r = 0; r < rows.rows.size(); ++r) {
@@ -209,10 +213,11 @@ void JetFileTest::readsEveryTableAsMdbExportDoes()
 
 void JetFileTest::readsNonAsciiTextsOfJet3CodePage()
 {
-    const JetFile jet(jetTestFile("nwind.mdb"));
+    const kvl::modeltools::JetFile jet(jetTestFile("nwind.mdb"));
     QCOMPARE(jet.textEncoding(), QStringLiteral("CP1252"));
     QVERIFY(jet.tables().contains(QStringLiteral("Umsätze")));
-    const JetRows customers = jet.read("Customers", {"CustomerID", "CompanyName", "Region"});
+    const kvl::modeltools::JetRows customers =
+        jet.read("Customers", {"CustomerID", "CompanyName", "Region"});
     QCOMPARE(customers.rows.size(), 91);
     QStringList ocean;
     for (const QStringList& row : customers.rows)
@@ -241,7 +246,7 @@ void JetFileTest::decodesJet3TextsInTheFilesCodePage()
     folder.write("old.mdb", readAll(jetTestFile("nwind.mdb")));
     setCodePage(folder.file("old.mdb"), static_cast<quint16>(codePage));
 
-    const JetFile jet(folder.file("old.mdb"));
+    const kvl::modeltools::JetFile jet(folder.file("old.mdb"));
     QCOMPARE(jet.textEncoding(), encoding);
     // The stored bytes of "Åkergatan 24" and "Århus" (C5 6B, C5 72: Hangul in CP949).
     QStringList folko;
@@ -271,19 +276,20 @@ void JetFileTest::readsTheSameInAnyLocale()
 {
     QFETCH(QString, file);
     QFETCH(QByteArray, locale);
-    const QList<JetRows> expected = everyTable(JetFile(jetTestFile(file)));
+    const QList<kvl::modeltools::JetRows> expected =
+        everyTable(kvl::modeltools::JetFile(jetTestFile(file)));
     QVERIFY(!expected.isEmpty());
 
     const ProgramLocale programLocale(locale.constData());
     QVERIFY(programLocale.isSet());
     const QByteArray before = setlocale(LC_ALL, nullptr);
-    const JetFile jet(jetTestFile(file));
+    const kvl::modeltools::JetFile jet(jetTestFile(file));
     if (file == "nwind.mdb") {
         QVERIFY(jet.tables().contains(QStringLiteral("Umsätze")));
         QCOMPARE(jet.read(QStringLiteral("Umsätze"), {"Freight"}).rows.first(),
                  QStringList{"12.7500"});
     }
-    const QList<JetRows> read = everyTable(jet);
+    const QList<kvl::modeltools::JetRows> read = everyTable(jet);
     QCOMPARE(read.size(), expected.size());
     for (qsizetype t = 0; t < read.size(); ++t) {
         QCOMPARE(read[t].columns, expected[t].columns);
@@ -294,9 +300,9 @@ void JetFileTest::readsTheSameInAnyLocale()
 
 void JetFileTest::readsJet4TextsMemosAndDates()
 {
-    const JetFile jet(jetTestFile("DateTestDatabase.mdb"));
+    const kvl::modeltools::JetFile jet(jetTestFile("DateTestDatabase.mdb"));
     QCOMPARE(jet.textEncoding(), QStringLiteral("UTF-16LE"));
-    const JetRows rows =
+    const kvl::modeltools::JetRows rows =
         jet.read("DateTest", {"IDCol", "ShortTextCol", "LongTextCol", "DateTimeCol", "TimeCol"});
     QCOMPARE(rows.rows.size(), 6);
     QCOMPARE(rows.rows[0],
@@ -312,8 +318,9 @@ void JetFileTest::readsJet4TextsMemosAndDates()
 
 void JetFileTest::picksColumnsByNameIgnoringCase()
 {
-    const JetFile jet(jetTestFile("nwind.mdb"));
-    const JetRows rows = jet.read("shippers", {"companyname", "SHIPPERID", "CompanyName"});
+    const kvl::modeltools::JetFile jet(jetTestFile("nwind.mdb"));
+    const kvl::modeltools::JetRows rows =
+        jet.read("shippers", {"companyname", "SHIPPERID", "CompanyName"});
     QCOMPARE(rows.columns, (QStringList{"CompanyName", "ShipperID", "CompanyName"}));
     QCOMPARE(rows.rows, (QList<QStringList>{{"Speedy Express", "1", "Speedy Express"},
                                             {"United Package", "2", "United Package"},
@@ -323,7 +330,8 @@ void JetFileTest::picksColumnsByNameIgnoringCase()
 
 void JetFileTest::writesSinglesWithTheirOwnDigits()
 {
-    const JetRows rows = JetFile(jetTestFile("nwind.mdb")).read("Order Details", {"Discount"});
+    const kvl::modeltools::JetRows rows =
+        kvl::modeltools::JetFile(jetTestFile("nwind.mdb")).read("Order Details", {"Discount"});
     QCOMPARE(rows.rows.size(), 2155);
     QSet<QString> discounts;
     for (const QStringList& row : rows.rows)
@@ -354,7 +362,7 @@ void JetFileTest::dateTimeTexts()
 {
     QFETCH(double, days);
     QFETCH(QString, text);
-    QCOMPARE(jetDateTimeText(days), text);
+    QCOMPARE(kvl::modeltools::jetDateTimeText(days), text);
 }
 
 void JetFileTest::refusesFilesItCannotRead_data()
@@ -423,11 +431,11 @@ void JetFileTest::refusesFilesItCannotRead()
     // Whatever is wrong shows when the file is opened or at the latest when its tables are
     // read, and always as JetError naming the file.
     try {
-        const JetFile jet(path);
+        const kvl::modeltools::JetFile jet(path);
         for (const QString& table : jet.tables())
             jet.read(table, jet.columns(table).filter(QRegularExpression("^(?!Picture|Photo)")));
         QFAIL("read a file that cannot be read");
-    } catch (const JetError& e) {
+    } catch (const kvl::modeltools::JetError& e) {
         const QString what = QString::fromStdString(e.what());
         QVERIFY2(what.contains(reason), qPrintable(what));
         QVERIFY2(what.contains(path), qPrintable(what));
@@ -458,9 +466,9 @@ void JetFileTest::refusesDamagedObjectProperties()
     TestFolder folder;
     folder.write("old.mdb", file);
     try {
-        const JetFile jet(folder.file("old.mdb"));
+        const kvl::modeltools::JetFile jet(folder.file("old.mdb"));
         QFAIL("opened a file whose properties are damaged");
-    } catch (const JetError& e) {
+    } catch (const kvl::modeltools::JetError& e) {
         QVERIFY2(QString::fromStdString(e.what()).contains("properties"), e.what());
     }
 }
@@ -483,11 +491,11 @@ void JetFileTest::refusesMissingTablesAndColumns()
     QFETCH(QString, table);
     QFETCH(QStringList, columns);
     QFETCH(QString, reason);
-    const JetFile jet(jetTestFile("nwind.mdb"));
+    const kvl::modeltools::JetFile jet(jetTestFile("nwind.mdb"));
     try {
         jet.read(table, columns);
         QFAIL("read what is not there");
-    } catch (const JetError& e) {
+    } catch (const kvl::modeltools::JetError& e) {
         const QString what = QString::fromStdString(e.what());
         QVERIFY2(what.contains(reason), qPrintable(what));
     }

@@ -55,10 +55,10 @@ void ModelCsvTest::parses()
     QFETCH(QByteArray, bytes);
     QFETCH(Records, records);
     QFETCH(QList<int>, lines);
-    const QList<CsvRecord> parsed = parseCsv(bytes);
+    const QList<kvl::modeltools::CsvRecord> parsed = kvl::modeltools::parseCsv(bytes);
     Records fields;
     QList<int> at;
-    for (const CsvRecord& r : parsed) {
+    for (const kvl::modeltools::CsvRecord& r : parsed) {
         fields << r.fields;
         at << r.line;
     }
@@ -93,9 +93,9 @@ void ModelCsvTest::refuses()
     QFETCH(int, line);
     QFETCH(QString, reason);
     try {
-        parseCsv(bytes);
+        kvl::modeltools::parseCsv(bytes);
         QFAIL("accepted");
-    } catch (const ModelFileError& e) {
+    } catch (const kvl::modeltools::ModelFileError& e) {
         QCOMPARE(e.line(), line);
         const QString what = QString::fromStdString(e.what());
         QVERIFY2(what.startsWith(QStringLiteral("line %1: ").arg(line)), qPrintable(what));

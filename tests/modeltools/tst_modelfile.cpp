@@ -47,7 +47,7 @@ private slots:
 void ModelFileTest::createsEmptyMasterTable()
 {
     TestFolder folder;
-    createModelDatabase(folder.path());
+    kvl::modeltools::createModelDatabase(folder.path());
     QCOMPARE(entries(folder.path()), QStringList{QStringLiteral("Korvel_DB.mdb")});
     const QString path = kvl::modelDatabasePath(folder.path());
     QVERIFY(QFileInfo(path).permissions().testFlag(QFile::ReadOther));
@@ -87,7 +87,7 @@ void ModelFileTest::createsEmptyMasterTable()
         db.close();
     }
     QSqlDatabase::removeDatabase("schema");
-    QCOMPARE(listModels(folder.path()), QList<QStringList>{});
+    QCOMPARE(kvl::modeltools::listModels(folder.path()), QList<QStringList>{});
 }
 
 void ModelFileTest::indexRefusesTheSameModel_data()
@@ -107,7 +107,7 @@ void ModelFileTest::indexRefusesTheSameModel()
     QFETCH(QString, second);
     QFETCH(bool, stored);
     TestFolder folder;
-    createModelDatabase(folder.path());
+    kvl::modeltools::createModelDatabase(folder.path());
     const QString path = kvl::modelDatabasePath(folder.path());
     kvl::test::insertRows(path, {kvl::test::modelRow("KM-450M"), kvl::test::modelRow("KM-450M-é")});
     {
@@ -141,7 +141,7 @@ void ModelFileTest::lookupsUseTheIndex()
     // takes time in n squared.
     QFETCH(QString, sql);
     TestFolder folder;
-    createModelDatabase(folder.path());
+    kvl::modeltools::createModelDatabase(folder.path());
     QString plan;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "plan");
@@ -164,23 +164,23 @@ void ModelFileTest::lookupsUseTheIndex()
 void ModelFileTest::fileWithoutIndexKeepsWorking()
 {
     TestFolder folder;
-    createModelDatabase(folder.path());
+    kvl::modeltools::createModelDatabase(folder.path());
     const QString path = kvl::modelDatabasePath(folder.path());
     kvl::test::dropModelIndex(path);
     kvl::test::insertRows(
         path, {kvl::test::modelRow("KM-TWICE", "410"), kvl::test::modelRow("km-twice", "420")});
 
     folder.write("m.csv", csvHeader() + csvRow("KM-NEW"));
-    QCOMPARE(importModels(folder.path(), folder.file("m.csv")), 1);
+    QCOMPARE(kvl::modeltools::importModels(folder.path(), folder.file("m.csv")), 1);
     folder.write("again.csv", csvHeader() + csvRow("KM-NEW-2") + csvRow("Km-Twice"));
     try {
-        importModels(folder.path(), folder.file("again.csv"));
+        kvl::modeltools::importModels(folder.path(), folder.file("again.csv"));
         QFAIL("imported a model that is in the table");
-    } catch (const ModelFileError& e) {
+    } catch (const kvl::modeltools::ModelFileError& e) {
         QCOMPARE(e.line(), 3);
         QVERIFY2(QString::fromStdString(e.what()).contains("already in the database"), e.what());
     }
-    const QList<QStringList> models = listModels(folder.path());
+    const QList<QStringList> models = kvl::modeltools::listModels(folder.path());
     QCOMPARE(models.size(), 3);
     QCOMPARE(models.at(2).first(), QStringLiteral("KM-NEW"));
 
@@ -196,36 +196,38 @@ void ModelFileTest::createRefusesExistingFile()
     TestFolder folder;
     folder.write("Korvel_DB.mdb", "an installation's own file");
     try {
-        createModelDatabase(folder.path());
+        kvl::modeltools::createModelDatabase(folder.path());
         QFAIL("overwrote the file");
-    } catch (const ModelFileError& e) {
+    } catch (const kvl::modeltools::ModelFileError& e) {
         QVERIFY2(QString::fromStdString(e.what()).contains("already exists"), e.what());
     }
     QCOMPARE(readAll(folder.file("Korvel_DB.mdb")), QByteArray("an installation's own file"));
     QCOMPARE(entries(folder.path()), QStringList{QStringLiteral("Korvel_DB.mdb")});
 
     TestFolder second;
-    createModelDatabase(second.path());
+    kvl::modeltools::createModelDatabase(second.path());
     kvl::test::insertRows(kvl::modelDatabasePath(second.path()), {kvl::test::modelRow("KM-1")});
-    QVERIFY_THROWS_EXCEPTION(ModelFileError, createModelDatabase(second.path()));
-    QCOMPARE(listModels(second.path()).size(), 1);
+    QVERIFY_THROWS_EXCEPTION(kvl::modeltools::ModelFileError,
+                             kvl::modeltools::createModelDatabase(second.path()));
+    QCOMPARE(kvl::modeltools::listModels(second.path()).size(), 1);
 }
 
 void ModelFileTest::createRefusesMissingFolder()
 {
     TestFolder folder;
-    QVERIFY_THROWS_EXCEPTION(ModelFileError, createModelDatabase(folder.file("absent")));
+    QVERIFY_THROWS_EXCEPTION(kvl::modeltools::ModelFileError,
+                             kvl::modeltools::createModelDatabase(folder.file("absent")));
     QVERIFY(entries(folder.path()).isEmpty());
 }
 
 void ModelFileTest::importsExampleModels()
 {
     TestFolder folder;
-    createModelDatabase(folder.path());
+    kvl::modeltools::createModelDatabase(folder.path());
     const QString csv = kvl::test::examplesDir() + QStringLiteral("/models.csv");
-    QCOMPARE(importModels(folder.path(), csv), 6);
+    QCOMPARE(kvl::modeltools::importModels(folder.path(), csv), 6);
 
-    const QList<QStringList> models = listModels(folder.path());
+    const QList<QStringList> models = kvl::modeltools::listModels(folder.path());
     QCOMPARE(models.size(), 6);
     QCOMPARE(models.first(),
              (QStringList{"KM-410M-108H", "410", "31.45", "13.04", "37.32", "13.90", "1500",
@@ -247,34 +249,34 @@ void ModelFileTest::importsExampleModels()
 
     // A second import of the same file adds nothing.
     try {
-        importModels(folder.path(), csv);
+        kvl::modeltools::importModels(folder.path(), csv);
         QFAIL("imported the models twice");
-    } catch (const ModelFileError& e) {
+    } catch (const kvl::modeltools::ModelFileError& e) {
         QCOMPARE(e.line(), 2);
         QVERIFY2(QString::fromStdString(e.what()).contains("already in the database"), e.what());
     }
-    QCOMPARE(listModels(folder.path()).size(), 6);
+    QCOMPARE(kvl::modeltools::listModels(folder.path()).size(), 6);
 }
 
 void ModelFileTest::importAcceptsOtherHeaderForms()
 {
     TestFolder folder;
-    createModelDatabase(folder.path());
+    kvl::modeltools::createModelDatabase(folder.path());
     folder.write("m.csv", "\xEF\xBB\xBF"
                           "weight , model,MaxPower,VoltageAtPmax,CurrentAtPmax,OpenCircuitVoltage,"
                           "OpenCircuitCurrent,MaxSystemVoltage,TxtLine\r\n"
                           "28.6,KM-O'NEIL-550,550,41.9,13.13,49.9,14.00,1500,\"say \"\"hi\"\"\"\r\n"
                           "\r\n"
                           "22.0,\"' OR '1'='1\",430,32.3,13.32,38.9,14.02,1500,\r\n");
-    QCOMPARE(importModels(folder.path(), folder.file("m.csv")), 2);
-    QCOMPARE(listModels(folder.path()),
+    QCOMPARE(kvl::modeltools::importModels(folder.path(), folder.file("m.csv")), 2);
+    QCOMPARE(kvl::modeltools::listModels(folder.path()),
              (QList<QStringList>{
                  {"KM-O'NEIL-550", "550", "41.9", "13.13", "49.9", "14.00", "1500", "say \"hi\"",
                   "28.6"},
                  {"' OR '1'='1", "430", "32.3", "13.32", "38.9", "14.02", "1500", "", "22.0"}}));
 
     folder.write("header-only.csv", csvHeader());
-    QCOMPARE(importModels(folder.path(), folder.file("header-only.csv")), 0);
+    QCOMPARE(kvl::modeltools::importModels(folder.path(), folder.file("header-only.csv")), 0);
     QCOMPARE(kvl::test::countRows(kvl::modelDatabasePath(folder.path())), 2);
 }
 
@@ -319,23 +321,23 @@ void ModelFileTest::importRefusesBadFiles()
     QFETCH(int, line);
     QFETCH(QString, reason);
     TestFolder folder;
-    createModelDatabase(folder.path());
+    kvl::modeltools::createModelDatabase(folder.path());
     kvl::test::insertRows(kvl::modelDatabasePath(folder.path()),
                           {kvl::test::modelRow("KM-EXISTING")});
     folder.write("bad.csv", csv);
     const QByteArray before = readAll(kvl::modelDatabasePath(folder.path()));
 
     try {
-        importModels(folder.path(), folder.file("bad.csv"));
+        kvl::modeltools::importModels(folder.path(), folder.file("bad.csv"));
         QFAIL("imported a bad file");
-    } catch (const ModelFileError& e) {
+    } catch (const kvl::modeltools::ModelFileError& e) {
         const QString what = QString::fromStdString(e.what());
         QCOMPARE(e.line(), line);
         QVERIFY2(what.contains(QStringLiteral("line %1:").arg(line)), qPrintable(what));
         QVERIFY2(what.contains(reason), qPrintable(what));
         QVERIFY2(what.contains(QStringLiteral("bad.csv")), qPrintable(what));
     }
-    QCOMPARE(listModels(folder.path()),
+    QCOMPARE(kvl::modeltools::listModels(folder.path()),
              QList<QStringList>{QVariant(kvl::test::modelRow("KM-EXISTING")).toStringList()});
     QCOMPARE(readAll(kvl::modelDatabasePath(folder.path())), before);
     QCOMPARE(entries(folder.path()), (QStringList{"Korvel_DB.mdb", "bad.csv"}));
@@ -345,16 +347,18 @@ void ModelFileTest::importNeedsExistingDatabase()
 {
     TestFolder folder;
     folder.write("m.csv", csvHeader() + csvRow("KM-A"));
-    QVERIFY_THROWS_EXCEPTION(DatabaseError, importModels(folder.path(), folder.file("m.csv")));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError,
+                             kvl::modeltools::importModels(folder.path(), folder.file("m.csv")));
     QCOMPARE(entries(folder.path()), QStringList{QStringLiteral("m.csv")});
 }
 
 void ModelFileTest::importRefusesUnreadableFile()
 {
     TestFolder folder;
-    createModelDatabase(folder.path());
-    QVERIFY_THROWS_EXCEPTION(ModelFileError,
-                             importModels(folder.path(), folder.file("absent.csv")));
+    kvl::modeltools::createModelDatabase(folder.path());
+    QVERIFY_THROWS_EXCEPTION(
+        kvl::modeltools::ModelFileError,
+        kvl::modeltools::importModels(folder.path(), folder.file("absent.csv")));
 }
 
 QTEST_GUILESS_MAIN(ModelFileTest)

@@ -13,8 +13,8 @@
 
 #include <QtTest>
 
-using kvl::label::PrinterPage;
-using kvl::label::SurfaceError;
+using kvl::print::PrinterPage;
+using kvl::render::SurfaceError;
 using kvl::test::LabelQueue;
 using kvl::test::useAsDefaultPrinter;
 
@@ -67,7 +67,7 @@ void TestPrinterPage::queuePage()
     QFETCH(QSize, dots);
     LabelQueue queue(LabelQueue::Driver::Zpl, dpi, pageSize);
     QVERIFY2(queue.problem().isEmpty(), qPrintable(queue.problem()));
-    const PrinterPage page = kvl::label::printerPage(queue.name());
+    const PrinterPage page = kvl::print::printerPage(queue.name());
     QCOMPARE(page.queue, queue.name());
     QCOMPARE(page.dpiX, double(dpi));
     QCOMPARE(page.dpiY, double(dpi));
@@ -90,7 +90,7 @@ void TestPrinterPage::savedOptionsOverrideTheDefaults()
     QVERIFY2(queue.problem().isEmpty(), qPrintable(queue.problem()));
     const QString ppd = QStringLiteral("/etc/cups/ppd/%1.ppd").arg(queue.name());
     QVERIFY(QFileInfo::exists(ppd));
-    const PrinterPage page = kvl::label::printerPageFromPpd(
+    const PrinterPage page = kvl::print::printerPageFromPpd(
         queue.name(), ppd, {{"PageSize", "w288h432"}, {"Resolution", "300dpi"}});
     QCOMPARE(page.media, QStringLiteral("w288h432"));
     QCOMPARE(page.pagePoints, QSizeF(288, 432));
@@ -104,13 +104,13 @@ void TestPrinterPage::rawQueueHasNoPage()
     LabelQueue raw(LabelQueue::Driver::Raw, 203, QString());
     QVERIFY2(raw.problem().isEmpty(), qPrintable(raw.problem()));
     try {
-        kvl::label::printerPage(raw.name());
+        kvl::print::printerPage(raw.name());
         QFAIL("a raw queue has a page");
     } catch (const SurfaceError& error) {
         QVERIFY2(QString::fromUtf8(error.what()).contains(QStringLiteral("raw queue")),
                  error.what());
     }
-    QVERIFY_THROWS_EXCEPTION(SurfaceError, kvl::label::printerPage(QStringLiteral("kvl-no-such")));
+    QVERIFY_THROWS_EXCEPTION(SurfaceError, kvl::print::printerPage(QStringLiteral("kvl-no-such")));
 }
 
 void TestPrinterPage::defaultPrinterDpi()
@@ -119,10 +119,10 @@ void TestPrinterPage::defaultPrinterDpi()
     LabelQueue queue(LabelQueue::Driver::Zpl, 300, QStringLiteral("w288h432"));
     QVERIFY2(queue.problem().isEmpty(), qPrintable(queue.problem()));
     useAsDefaultPrinter(queue.name());
-    QCOMPARE(kvl::label::defaultPrinterDpi(), std::optional<double>(300.0));
+    QCOMPARE(kvl::print::defaultPrinterDpi(), std::optional<double>(300.0));
     LabelQueue raw(LabelQueue::Driver::Raw, 203, QString());
     useAsDefaultPrinter(raw.name());
-    QCOMPARE(kvl::label::defaultPrinterDpi(), std::nullopt);
+    QCOMPARE(kvl::print::defaultPrinterDpi(), std::nullopt);
 }
 
 void TestPrinterPage::bothFormsPrintTheSameLabel_data()
@@ -142,7 +142,7 @@ void TestPrinterPage::bothFormsPrintTheSameLabel()
     QVERIFY2(queue.problem().isEmpty(), qPrintable(queue.problem()));
     useAsDefaultPrinter(queue.name());
 
-    using kvl::label::PrinterSurface;
+    using kvl::print::PrinterSurface;
     auto surface = PrinterSurface::forDefaultPrinter();
     surface->setPrinterForm(pdf ? PrinterSurface::PrinterForm::Pdf
                                 : PrinterSurface::PrinterForm::Fastest);
@@ -197,8 +197,8 @@ void TestPrinterPage::bothFormsPrintTheSameLabel()
 void TestPrinterPage::descriptionParsedAgainOnlyWhenChanged()
 {
     KVL_REQUIRE_LABEL_QUEUES(m_ready);
-    using kvl::label::printerDescriptionReads;
-    using kvl::label::printerPage;
+    using kvl::print::printerDescriptionReads;
+    using kvl::print::printerPage;
     LabelQueue queue(LabelQueue::Driver::Zpl, 203, QStringLiteral("Custom.100x130mm"));
     QVERIFY2(queue.problem().isEmpty(), qPrintable(queue.problem()));
 
@@ -226,7 +226,7 @@ void TestPrinterPage::descriptionParsedAgainOnlyWhenChanged()
     ppd.close();
     QCOMPARE(printerPage(queue.name()).dpiX, 300.0);
 
-    kvl::label::forgetPrinterDescriptions();
+    kvl::print::forgetPrinterDescriptions();
     reads = printerDescriptionReads();
     QCOMPARE(printerPage(queue.name()).dpiX, 300.0);
     QCOMPARE(printerDescriptionReads(), reads + 1);

@@ -7,9 +7,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-using kvl::label::PrinterSurface;
-using kvl::label::QtSurface;
-using kvl::label::SurfaceError;
+using kvl::print::PrinterSurface;
+using kvl::render::QtSurface;
+using kvl::render::SurfaceError;
 
 class TestPrinterSurface : public QObject
 {

@@ -13,10 +13,10 @@
 
 #include <functional>
 
-using kvl::label::PrinterSurface;
-using kvl::label::QtSurface;
-using kvl::label::QueueState;
-using kvl::label::SurfaceError;
+using kvl::print::PrinterSurface;
+using kvl::print::QueueState;
+using kvl::render::QtSurface;
+using kvl::render::SurfaceError;
 
 namespace
 {
@@ -137,9 +137,9 @@ void TestPrintQueue::queueState()
     QFETCH(bool, takesJobs);
     QFETCH(QString, problem);
     const QueueState queue =
-        kvl::label::queueStateFromAttributes(QStringLiteral("Line1"), accepting, state, reasons);
+        kvl::print::queueStateFromAttributes(QStringLiteral("Line1"), accepting, state, reasons);
     QCOMPARE(queue.name, QStringLiteral("Line1"));
-    const QString found = kvl::label::queueProblem(queue);
+    const QString found = kvl::print::queueProblem(queue);
     QCOMPARE(found.isEmpty(), takesJobs);
     QVERIFY2(found.contains(problem), qPrintable(found));
     if (!takesJobs)
@@ -198,10 +198,10 @@ std::unique_ptr<QtSurface> TestPrintQueue::labelSurface(const QString& title)
 void TestPrintQueue::printsTheLabelCopiesTimes()
 {
     REQUIRE_QUEUE();
-    const std::optional<QueueState> queue = kvl::label::defaultQueue();
+    const std::optional<QueueState> queue = kvl::print::defaultQueue();
     QVERIFY(queue);
     QCOMPARE(queue->name, Queue);
-    QVERIFY2(kvl::label::queueProblem(*queue).isEmpty(), "the PDF queue does not take jobs");
+    QVERIFY2(kvl::print::queueProblem(*queue).isEmpty(), "the PDF queue does not take jobs");
 
     const QString title = QStringLiteral("kvltest%1x").arg(QDateTime::currentMSecsSinceEpoch());
     labelSurface(title)->EndDocument();
@@ -244,9 +244,9 @@ void TestPrintQueue::rejectingQueueFailsTheJob()
     file.write("%PDF-1.4\n");
     file.close();
     QVERIFY_THROWS_EXCEPTION(SurfaceError,
-                             kvl::label::submitPrintFile(Queue, file.fileName(), title, 1));
-    QVERIFY_THROWS_EXCEPTION(SurfaceError, kvl::label::submitPrinterJob(
-                                               Queue, kvl::label::pdfJob("%PDF-1.4\n", 1), title));
+                             kvl::print::submitPrintFile(Queue, file.fileName(), title, 1));
+    QVERIFY_THROWS_EXCEPTION(SurfaceError, kvl::print::submitPrinterJob(
+                                               Queue, kvl::print::pdfJob("%PDF-1.4\n", 1), title));
 }
 
 void TestPrintQueue::stoppedQueueFailsTheJob()

@@ -20,11 +20,11 @@ inline bool isDark(QRgb pixel)
 
 // Draws one document on a PNG preview at path (a file left there before is removed first) and
 // reads the page back as RGB32.
-inline QImage renderPng(const QString& path, const std::function<void(label::QtSurface&)>& draw,
+inline QImage renderPng(const QString& path, const std::function<void(render::QtSurface&)>& draw,
                         double dpi)
 {
     QFile::remove(path);
-    auto surface = label::QtSurface::forPng(path, dpi);
+    auto surface = render::QtSurface::forPng(path, dpi);
     surface->BeginDocument();
     draw(*surface);
     surface->EndDocument();

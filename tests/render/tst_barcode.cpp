@@ -9,10 +9,10 @@
 
 #include <optional>
 
-using kvl::label::BarcodeBars;
-using kvl::label::QtSurface;
-using kvl::label::SurfaceError;
-using kvl::label::Symbology;
+using kvl::render::BarcodeBars;
+using kvl::render::QtSurface;
+using kvl::render::SurfaceError;
+using kvl::render::Symbology;
 
 Q_DECLARE_METATYPE(std::optional<Symbology>)
 Q_DECLARE_METATYPE(Symbology)
@@ -132,7 +132,7 @@ void TestBarcode::symbologyForFont()
 {
     QFETCH(QString, font);
     QFETCH(std::optional<Symbology>, symbology);
-    QCOMPARE(kvl::label::symbologyForFont(font), symbology);
+    QCOMPARE(kvl::render::symbologyForFont(font), symbology);
 }
 
 void TestBarcode::barcodeData_data()
@@ -155,7 +155,7 @@ void TestBarcode::barcodeData()
     QFETCH(QString, text);
     QFETCH(bool, wrapped);
     QFETCH(QString, data);
-    const std::optional<QString> result = kvl::label::barcodeData(text);
+    const std::optional<QString> result = kvl::render::barcodeData(text);
     QCOMPARE(result.has_value(), wrapped);
     if (wrapped)
         QCOMPARE(*result, data);
@@ -176,7 +176,7 @@ void TestBarcode::dotsPerModule()
 {
     QFETCH(double, dpi);
     QFETCH(int, dots);
-    QCOMPARE(kvl::label::dotsPerModule(dpi), dots);
+    QCOMPARE(kvl::render::dotsPerModule(dpi), dots);
 }
 
 void TestBarcode::moduleDotsToFit_data()
@@ -201,9 +201,9 @@ void TestBarcode::moduleDotsToFit()
     QFETCH(int, roomAtDots);
     QFETCH(int, extraDots);
     QFETCH(int, dots);
-    const BarcodeBars bars = kvl::label::encodeBarcode(Symbology::Code128, "KV2403050001");
-    const int room = kvl::label::symbolWidthDots(bars, roomAtDots) + extraDots;
-    const std::optional<int> found = kvl::label::moduleDotsToFit(bars, dpi, room);
+    const BarcodeBars bars = kvl::render::encodeBarcode(Symbology::Code128, "KV2403050001");
+    const int room = kvl::render::symbolWidthDots(bars, roomAtDots) + extraDots;
+    const std::optional<int> found = kvl::render::moduleDotsToFit(bars, dpi, room);
     QCOMPARE(found.value_or(0), dots);
 }
 
@@ -224,7 +224,7 @@ void TestBarcode::unencodableDataIsRefused()
 {
     QFETCH(Symbology, symbology);
     QFETCH(QString, data);
-    QVERIFY_THROWS_EXCEPTION(SurfaceError, kvl::label::encodeBarcode(symbology, data));
+    QVERIFY_THROWS_EXCEPTION(SurfaceError, kvl::render::encodeBarcode(symbology, data));
 }
 
 QString TestBarcode::renderBarcode(const QString& fontName, const QString& text, double dpi,
@@ -332,9 +332,9 @@ void TestBarcode::barsSitAtCurrentPositionInWholeDots()
     surface->EndDocument();
 
     const QImage image = QImage(file).convertToFormat(QImage::Format_RGB32);
-    const BarcodeBars bars = kvl::label::encodeBarcode(Symbology::Code128, serial);
-    const int dots = kvl::label::dotsPerModule(dpi);
-    const int left = qRound(dpi) + kvl::label::QuietZoneModules * dots;
+    const BarcodeBars bars = kvl::render::encodeBarcode(Symbology::Code128, serial);
+    const int dots = kvl::render::dotsPerModule(dpi);
+    const int left = qRound(dpi) + kvl::render::QuietZoneModules * dots;
     const int top = qRound(dpi / 2);
     const int height = qRound(points * dpi / 72.0);
     QCOMPARE(darkBounds(image), QRect(left, top, bars.modules * dots, height));
@@ -393,10 +393,10 @@ void TestBarcode::unencodableSerialFailsThePrint()
 void TestBarcode::narrowRoomTakesANarrowerModule()
 {
     const QString serial = QStringLiteral("KM450M2612000123");
-    const BarcodeBars bars = kvl::label::encodeBarcode(Symbology::Code128, serial);
+    const BarcodeBars bars = kvl::render::encodeBarcode(Symbology::Code128, serial);
     const double dpi = 300.0;
     // Room for 2-dot modules but not for the nominal 3.
-    const int room = kvl::label::symbolWidthDots(bars, 3) - 1;
+    const int room = kvl::render::symbolWidthDots(bars, 3) - 1;
     const QSizeF page((room + 300) * 25.4 / dpi, 20.0);
     const QString file = m_dir.filePath(QStringLiteral("narrow.png"));
     auto surface = QtSurface::forPng(file, dpi, page);
@@ -408,7 +408,7 @@ void TestBarcode::narrowRoomTakesANarrowerModule()
     surface->PrintText("B{" + serial + "}B");
     surface->EndDocument();
     const QRect box = darkBounds(QImage(file));
-    QCOMPARE(box.left(), 300 + kvl::label::QuietZoneModules * 2);
+    QCOMPARE(box.left(), 300 + kvl::render::QuietZoneModules * 2);
     QCOMPARE(box.width(), bars.modules * 2);
     QCOMPARE(decode(file, Symbology::Code128).text, serial);
 }

@@ -12,8 +12,8 @@
 
 #include <functional>
 
-using kvl::label::Picture;
-using kvl::label::QtSurface;
+using kvl::render::Picture;
+using kvl::render::QtSurface;
 using kvl::test::isDark;
 
 namespace

@@ -18,10 +18,11 @@ using namespace kvl::label;
 namespace
 {
 
-std::unique_ptr<PrintingSurface> makeSurface(const QString& kind, const QTemporaryDir& dir)
+std::unique_ptr<kvl::render::PrintingSurface> makeSurface(const QString& kind,
+                                                          const QTemporaryDir& dir)
 {
     if (kind == QLatin1String("png preview"))
-        return QtSurface::forPng(dir.filePath(QStringLiteral("unused.png")), 300);
+        return kvl::render::QtSurface::forPng(dir.filePath(QStringLiteral("unused.png")), 300);
     return std::make_unique<RecordingSurface>();
 }
 
@@ -48,7 +49,7 @@ private slots:
         QVERIFY(QFile::copy(m_dir.filePath(QStringLiteral("logo.png")),
                             m_dir.filePath(QStringLiteral("large.png"))));
         QFile large(m_dir.filePath(QStringLiteral("large.png")));
-        QVERIFY(large.resize(kMaxPictureFileBytes + 1));
+        QVERIFY(large.resize(kvl::render::kMaxPictureFileBytes + 1));
         QVERIFY(!QImage(large.fileName()).isNull());
         QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("folder.png")));
         QVERIFY(QFile::link(m_dir.filePath(QStringLiteral("logo.png")),
@@ -86,11 +87,11 @@ private slots:
         const QString path = name.startsWith(QLatin1Char('/')) ? name : m_dir.filePath(name);
         auto paper = makeSurface(surface, m_dir);
         if (loads) {
-            const Picture picture = paper->LoadImageFile(path);
+            const kvl::render::Picture picture = paper->LoadImageFile(path);
             QCOMPARE(picture.image.size(), QSize(40, 30));
             QCOMPARE(picture.path, path);
         } else {
-            QVERIFY_THROWS_EXCEPTION(SurfaceError, paper->LoadImageFile(path));
+            QVERIFY_THROWS_EXCEPTION(kvl::render::SurfaceError, paper->LoadImageFile(path));
         }
     }
 

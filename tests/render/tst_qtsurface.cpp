@@ -11,9 +11,9 @@
 #include <functional>
 #include <memory>
 
-using kvl::label::Picture;
-using kvl::label::QtSurface;
-using kvl::label::SurfaceError;
+using kvl::render::Picture;
+using kvl::render::QtSurface;
+using kvl::render::SurfaceError;
 using kvl::test::isDark;
 
 namespace
@@ -135,7 +135,7 @@ void TestQtSurface::numberText()
 {
     QFETCH(int, number);
     QFETCH(QString, text);
-    QCOMPARE(kvl::label::numberText(qint16(number)), text);
+    QCOMPARE(kvl::render::numberText(qint16(number)), text);
 }
 
 void TestQtSurface::pictureTwips_data()
@@ -162,9 +162,9 @@ void TestQtSurface::pictureTwips()
     QFETCH(bool, valid);
     QFETCH(double, twips);
     if (valid)
-        QCOMPARE(double(kvl::label::PrintingSurface::pictureTwips(text)), twips);
+        QCOMPARE(double(kvl::render::PrintingSurface::pictureTwips(text)), twips);
     else
-        QVERIFY_THROWS_EXCEPTION(SurfaceError, kvl::label::PrintingSurface::pictureTwips(text));
+        QVERIFY_THROWS_EXCEPTION(SurfaceError, kvl::render::PrintingSurface::pictureTwips(text));
 }
 
 void TestQtSurface::badSettingsThrow()
@@ -440,8 +440,8 @@ void TestQtSurface::unwritableFileThrows()
 
 void TestQtSurface::koreanTextUsesNanumGothic()
 {
-    kvl::label::installFontSubstitutions();
-    kvl::label::installFontSubstitutions();
+    kvl::render::installFontSubstitutions();
+    kvl::render::installFontSubstitutions();
     QCOMPARE(QFontInfo(QFont(QStringLiteral("굴림"))).family(), QStringLiteral("NanumGothic"));
     QCOMPARE(QFontInfo(QFont(QStringLiteral("바탕"))).family(), QStringLiteral("NanumMyeongjo"));
 

@@ -11,7 +11,7 @@
 
 using namespace kvl::label;
 
-using SurfaceCall = std::function<void(PrintingSurface&, const Picture&)>;
+using SurfaceCall = std::function<void(kvl::render::PrintingSurface&, const kvl::render::Picture&)>;
 Q_DECLARE_METATYPE(SurfaceCall)
 
 namespace
@@ -32,8 +32,8 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
-    Picture m_picture;
-    std::unique_ptr<PrintingSurface> surfaceOfKind(const QString& kind) const;
+    kvl::render::Picture m_picture;
+    std::unique_ptr<kvl::render::PrintingSurface> surfaceOfKind(const QString& kind) const;
 };
 
 void TestSurfaceChecks::initTestCase()
@@ -43,14 +43,15 @@ void TestSurfaceChecks::initTestCase()
     image.fill(Qt::black);
     const QString path = m_dir.filePath(QStringLiteral("dot.png"));
     QVERIFY(image.save(path));
-    m_picture = Picture{image, path};
+    m_picture = kvl::render::Picture{image, path};
 }
 
-std::unique_ptr<PrintingSurface> TestSurfaceChecks::surfaceOfKind(const QString& kind) const
+std::unique_ptr<kvl::render::PrintingSurface>
+TestSurfaceChecks::surfaceOfKind(const QString& kind) const
 {
     if (kind == QLatin1String("recording"))
         return std::make_unique<RecordingSurface>();
-    return QtSurface::forPng(m_dir.filePath(QStringLiteral("label.png")));
+    return kvl::render::QtSurface::forPng(m_dir.filePath(QStringLiteral("label.png")));
 }
 
 void TestSurfaceChecks::calls_data()
@@ -64,59 +65,90 @@ void TestSurfaceChecks::calls_data()
         SurfaceCall call;
         bool accepted;
     } rows[] = {
-        {"Copies 1", [](PrintingSurface& s, const Picture&) { s.setCopies(1); }, true},
-        {"Copies 0", [](PrintingSurface& s, const Picture&) { s.setCopies(0); }, false},
-        {"Copies -1", [](PrintingSurface& s, const Picture&) { s.setCopies(-1); }, false},
-        {"DrawWidth 1", [](PrintingSurface& s, const Picture&) { s.setDrawWidth(1); }, true},
-        {"DrawWidth 0", [](PrintingSurface& s, const Picture&) { s.setDrawWidth(0); }, false},
-        {"FontSize largest",
-         [](PrintingSurface& s, const Picture&) { s.setFontSize(PrintingSurface::MaxFontPoints); },
+        {"Copies 1",
+         [](kvl::render::PrintingSurface& s, const kvl::render::Picture&) { s.setCopies(1); },
          true},
-        {"FontSize 0", [](PrintingSurface& s, const Picture&) { s.setFontSize(0.0f); }, false},
-        {"FontSize negative", [](PrintingSurface& s, const Picture&) { s.setFontSize(-8.0f); },
+        {"Copies 0",
+         [](kvl::render::PrintingSurface& s, const kvl::render::Picture&) { s.setCopies(0); },
          false},
-        {"FontSize NaN", [](PrintingSurface& s, const Picture&) { s.setFontSize(kNaN); }, false},
+        {"Copies -1",
+         [](kvl::render::PrintingSurface& s, const kvl::render::Picture&) { s.setCopies(-1); },
+         false},
+        {"DrawWidth 1",
+         [](kvl::render::PrintingSurface& s, const kvl::render::Picture&) { s.setDrawWidth(1); },
+         true},
+        {"DrawWidth 0",
+         [](kvl::render::PrintingSurface& s, const kvl::render::Picture&) { s.setDrawWidth(0); },
+         false},
+        {"FontSize largest",
+         [](kvl::render::PrintingSurface& s, const kvl::render::Picture&) {
+             s.setFontSize(kvl::render::PrintingSurface::MaxFontPoints);
+         },
+         true},
+        {"FontSize 0",
+         [](kvl::render::PrintingSurface& s, const kvl::render::Picture&) { s.setFontSize(0.0f); },
+         false},
+        {"FontSize negative",
+         [](kvl::render::PrintingSurface& s, const kvl::render::Picture&) { s.setFontSize(-8.0f); },
+         false},
+        {"FontSize NaN",
+         [](kvl::render::PrintingSurface& s, const kvl::render::Picture&) { s.setFontSize(kNaN); },
+         false},
         {"FontSize beyond largest",
-         [](PrintingSurface& s, const Picture&) { s.setFontSize(2161.0f); }, false},
-        {"CurrentX infinite", [](PrintingSurface& s, const Picture&) { s.setCurrentX(kInf); },
+         [](kvl::render::PrintingSurface& s, const kvl::render::Picture&) {
+             s.setFontSize(2161.0f);
+         },
          false},
-        {"CurrentY NaN", [](PrintingSurface& s, const Picture&) { s.setCurrentY(kNaN); }, false},
-        {"DrawLine", [](PrintingSurface& s, const Picture&) { s.DrawLine(0, 0, 100, 0, 0); }, true},
+        {"CurrentX infinite",
+         [](kvl::render::PrintingSurface& s, const kvl::render::Picture&) { s.setCurrentX(kInf); },
+         false},
+        {"CurrentY NaN",
+         [](kvl::render::PrintingSurface& s, const kvl::render::Picture&) { s.setCurrentY(kNaN); },
+         false},
+        {"DrawLine",
+         [](kvl::render::PrintingSurface& s, const kvl::render::Picture&) {
+             s.DrawLine(0, 0, 100, 0, 0);
+         },
+         true},
         {"DrawLine NaN end",
-         [](PrintingSurface& s, const Picture&) { s.DrawLine(0, 0, kNaN, 0, 0); }, false},
+         [](kvl::render::PrintingSurface& s, const kvl::render::Picture&) {
+             s.DrawLine(0, 0, kNaN, 0, 0);
+         },
+         false},
         {"DrawPicture",
-         [](PrintingSurface& s, const Picture& p) {
+         [](kvl::render::PrintingSurface& s, const kvl::render::Picture& p) {
              s.DrawPicture(p, 10, 10, QStringLiteral("1440"), QStringLiteral(" 720.5 "));
          },
          true},
         {"DrawPicture size 0",
-         [](PrintingSurface& s, const Picture& p) {
+         [](kvl::render::PrintingSurface& s, const kvl::render::Picture& p) {
              s.DrawPicture(p, 10, 10, QStringLiteral("0"), QStringLiteral("0"));
          },
          true},
         {"DrawPicture negative width",
-         [](PrintingSurface& s, const Picture& p) {
+         [](kvl::render::PrintingSurface& s, const kvl::render::Picture& p) {
              s.DrawPicture(p, 10, 10, QStringLiteral("-1"), QStringLiteral("720"));
          },
          false},
         {"DrawPicture height no number",
-         [](PrintingSurface& s, const Picture& p) {
+         [](kvl::render::PrintingSurface& s, const kvl::render::Picture& p) {
              s.DrawPicture(p, 10, 10, QStringLiteral("720"), QStringLiteral("tall"));
          },
          false},
         {"DrawPicture empty size",
-         [](PrintingSurface& s, const Picture& p) {
+         [](kvl::render::PrintingSurface& s, const kvl::render::Picture& p) {
              s.DrawPicture(p, 10, 10, QString(), QStringLiteral("720"));
          },
          false},
         {"DrawPicture position infinite",
-         [](PrintingSurface& s, const Picture& p) {
+         [](kvl::render::PrintingSurface& s, const kvl::render::Picture& p) {
              s.DrawPicture(p, kInf, 10, QStringLiteral("720"), QStringLiteral("720"));
          },
          false},
         {"DrawPicture no picture",
-         [](PrintingSurface& s, const Picture&) {
-             s.DrawPicture(Picture{}, 10, 10, QStringLiteral("720"), QStringLiteral("720"));
+         [](kvl::render::PrintingSurface& s, const kvl::render::Picture&) {
+             s.DrawPicture(kvl::render::Picture{}, 10, 10, QStringLiteral("720"),
+                           QStringLiteral("720"));
          },
          false},
     };
@@ -132,7 +164,7 @@ void TestSurfaceChecks::calls()
     QFETCH(QString, surface);
     QFETCH(SurfaceCall, call);
     QFETCH(bool, accepted);
-    const std::unique_ptr<PrintingSurface> s = surfaceOfKind(surface);
+    const std::unique_ptr<kvl::render::PrintingSurface> s = surfaceOfKind(surface);
     s->BeginDocument();
     auto* recorder = dynamic_cast<RecordingSurface*>(s.get());
     if (accepted) {
@@ -141,7 +173,7 @@ void TestSurfaceChecks::calls()
             QCOMPARE(recorder->log().size(), 2);
         return;
     }
-    QVERIFY_THROWS_EXCEPTION(SurfaceError, call(*s, m_picture));
+    QVERIFY_THROWS_EXCEPTION(kvl::render::SurfaceError, call(*s, m_picture));
     // A refused call leaves no trace on the surface.
     if (recorder)
         QCOMPARE(recorder->log(), QStringList{"BeginDocument"});

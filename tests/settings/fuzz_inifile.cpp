@@ -31,14 +31,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArrayView file(chars + sectionLength + keyLength,
                               qsizetype(size - sectionLength - keyLength));
 
-    const QString value = kvl::control::findIniValue(file, section, key);
+    const QString value = kvl::settings::findIniValue(file, section, key);
     // Every character takes at least one byte of the file, so the cut bounds the length.
-    if (value.size() > kvl::control::MaxIniValueBytes || value.contains(QChar(0)))
+    if (value.size() > kvl::settings::MaxIniValueBytes || value.contains(QChar(0)))
         std::abort();
     // An index of every header, as kept for an unchanged file, finds the same.
-    const kvl::control::IniIndex whole(file.toByteArray(), kvl::control::IniIndex::Scan::Whole);
+    const kvl::settings::IniIndex whole(file.toByteArray(), kvl::settings::IniIndex::Scan::Whole);
     if (whole.value(section, key) != value)
         std::abort();
-    kvl::control::detectIniEncoding(file);
+    kvl::settings::detectIniEncoding(file);
     return 0;
 }

@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using kvl::control::GetIniValue;
+using kvl::settings::GetIniValue;
 
 namespace
 {
@@ -273,10 +273,10 @@ void TestIniFile::readsByTheProfileRules()
 
     QCOMPARE(read(content, section, key), expected);
     // The pure reader gives the same as the file reader.
-    QCOMPARE(kvl::control::findIniValue(content, section, key), expected);
+    QCOMPARE(kvl::settings::findIniValue(content, section, key), expected);
     // So does an index of every header, as kept for a file that does not change, asked for
     // the value twice.
-    const kvl::control::IniIndex whole(content, kvl::control::IniIndex::Scan::Whole);
+    const kvl::settings::IniIndex whole(content, kvl::settings::IniIndex::Scan::Whole);
     QCOMPARE(whole.value(section, key), expected);
     QCOMPARE(whole.value(section, key), expected);
 }
@@ -326,9 +326,9 @@ void TestIniFile::cutsLongValues()
 void TestIniFile::detectsEncoding_data()
 {
     QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<kvl::control::IniEncoding>("expected");
+    QTest::addColumn<kvl::settings::IniEncoding>("expected");
 
-    using kvl::control::IniEncoding;
+    using kvl::settings::IniEncoding;
     QTest::newRow("empty") << QByteArray() << IniEncoding::Utf8;
     QTest::newRow("ASCII") << bytes("[s]\nk=v\n") << IniEncoding::Utf8;
     QTest::newRow("UTF-8 Korean") << u"[s]\nk=한글\n"_qs.toUtf8() << IniEncoding::Utf8;
@@ -355,15 +355,15 @@ void TestIniFile::detectsEncoding_data()
 void TestIniFile::detectsEncoding()
 {
     QFETCH(QByteArray, content);
-    QFETCH(kvl::control::IniEncoding, expected);
+    QFETCH(kvl::settings::IniEncoding, expected);
 
-    QCOMPARE(kvl::control::detectIniEncoding(content), expected);
+    QCOMPARE(kvl::settings::detectIniEncoding(content), expected);
 }
 
 void TestIniFile::convertsCp949()
 {
-    using kvl::control::decodeCp949;
-    using kvl::control::encodeCp949;
+    using kvl::decodeCp949;
+    using kvl::encodeCp949;
 
     QCOMPARE(decodeCp949(bytes("A\xB0\xA1\xC6\x52")), u"A가힣"_qs);
     // A bad byte becomes U+FFFD and the next one is read again.

@@ -19,8 +19,8 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
-using kvl::control::GetIniValue;
-using kvl::control::iniFileReads;
+using kvl::settings::GetIniValue;
+using kvl::settings::iniFileReads;
 
 namespace
 {
@@ -113,8 +113,8 @@ bool TestIniFreshness::stampsTrustedHere() const
         return false;
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    return kvl::control::stampStaysTrue(kvl::control::FileStamp::of(statOf(agedFile("unchanged"))),
-                                        long(fs.f_type), now);
+    return kvl::stampStaysTrue(kvl::FileStamp::of(statOf(agedFile("unchanged"))), long(fs.f_type),
+                               now);
 }
 
 void TestIniFreshness::trustsOnlyOldFineStamps_data()
@@ -147,7 +147,7 @@ void TestIniFreshness::trustsOnlyOldFineStamps()
     QFETCH(bool, wholeSeconds);
     QFETCH(bool, trusted);
 
-    kvl::control::FileStamp stamp;
+    kvl::FileStamp stamp;
     stamp.modified = secondsAgo(writtenAgo);
     stamp.changed = secondsAgo(changedAgo);
     if (wholeSeconds) {
@@ -160,12 +160,11 @@ void TestIniFreshness::trustsOnlyOldFineStamps()
     }
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    QCOMPARE(kvl::control::stampStaysTrue(stamp, fileSystem, now), trusted);
+    QCOMPARE(kvl::stampStaysTrue(stamp, fileSystem, now), trusted);
 
     // Stamps that a program set far off do not overflow the comparison.
     stamp.modified = {std::numeric_limits<time_t>::min(), 1};
-    QVERIFY(
-        !kvl::control::stampStaysTrue(stamp, fileSystem, {std::numeric_limits<time_t>::max(), 0}));
+    QVERIFY(!kvl::stampStaysTrue(stamp, fileSystem, {std::numeric_limits<time_t>::max(), 0}));
 }
 
 void TestIniFreshness::readsAnUnchangedFileOnce()
@@ -185,9 +184,9 @@ void TestIniFreshness::readsAnUnchangedFileOnce()
     QCOMPARE(iniFileReads(), reads);
     // The same answers as a reader that sees only the bytes.
     QCOMPARE(GetIniValue("Fixed_txt0", "FontName", file),
-             kvl::control::findIniValue(Before, u"Fixed_txt0", u"FontName"));
+             kvl::settings::findIniValue(Before, u"Fixed_txt0", u"FontName"));
     // Forgotten: read once more, then kept again.
-    kvl::control::forgetSettingsFiles();
+    kvl::settings::forgetSettingsFiles();
     QCOMPARE(GetIniValue("Fixed_txt0", "Value", file), "1");
     QCOMPARE(GetIniValue("Fixed_txt0", "Value", file), "1");
     QCOMPARE(iniFileReads(), reads + 1);
@@ -287,7 +286,7 @@ void TestIniFreshness::seesEditsAtTheNextRead()
         writeFile(file, QByteArray());
         setTimes(file, old.st_atim, old.st_mtim);
     } else if (edit == "grown past the cap") {
-        QCOMPARE(::truncate(encoded(file).constData(), kvl::control::MaxIniFileBytes + 1), 0);
+        QCOMPARE(::truncate(encoded(file).constData(), kvl::settings::MaxIniFileBytes + 1), 0);
     }
     // The first read after the edit looks at the kept file, the second reads anew.
     for (int read = 0; read < 2; ++read)
@@ -298,7 +297,7 @@ void TestIniFreshness::capsTheFileSize_data()
 {
     QTest::addColumn<qint64>("size");
     QTest::addColumn<QString>("expected");
-    const qint64 cap = kvl::control::MaxIniFileBytes;
+    const qint64 cap = kvl::settings::MaxIniFileBytes;
     QTest::newRow("exactly the cap") << cap << "v";
     QTest::newRow("one byte more") << cap + 1 << "";
     QTest::newRow("1 GB, sparse") << (qint64(1) << 30) << "";

@@ -13,8 +13,8 @@ namespace kvl::test
 void makeExampleModelFile(const TestFolder& folder)
 {
     try {
-        database::createModelDatabase(folder.path());
-        database::importModels(folder.path(), examplesDir() + QStringLiteral("/models.csv"));
+        modeltools::createModelDatabase(folder.path());
+        modeltools::importModels(folder.path(), examplesDir() + QStringLiteral("/models.csv"));
     } catch (const std::exception& e) {
         qFatal("cannot make the example model file: %s", e.what());
     }
@@ -30,7 +30,7 @@ ExampleLine::ExampleLine(Files files)
 {
     makeExampleLine(folder);
     if (files == Files::Settled)
-        QThread::msleep(control::RacyChangeNanoseconds / 1'000'000 + 100);
+        QThread::msleep(kvl::RacyChangeNanoseconds / 1'000'000 + 100);
 }
 
 } // namespace kvl::test

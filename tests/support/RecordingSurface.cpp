@@ -28,10 +28,10 @@ void RecordingSurface::enter(const QString& line, bool needsDocument)
 {
     if (!m_failPrefix.isEmpty() && line.startsWith(m_failPrefix)) {
         m_failPrefix.clear();
-        throw SurfaceError(QStringLiteral("recording surface told to fail: ") + line);
+        throw render::SurfaceError(QStringLiteral("recording surface told to fail: ") + line);
     }
     if (needsDocument && !m_open)
-        throw SurfaceError(QStringLiteral("no document for ") + line);
+        throw render::SurfaceError(QStringLiteral("no document for ") + line);
     m_log.append(line);
 }
 
@@ -141,13 +141,13 @@ void RecordingSurface::PrintNumber(qint16 number)
          QRectF(m_state.currentX, m_state.currentY, 0, 0));
 }
 
-Picture RecordingSurface::LoadImageFile(const QString& path)
+render::Picture RecordingSurface::LoadImageFile(const QString& path)
 {
     enter(QStringLiteral("LoadImageFile=") + path);
-    return Picture{readPictureFile(path), path};
+    return render::Picture{render::readPictureFile(path), path};
 }
 
-void RecordingSurface::doDrawPicture(const Picture& picture, float x, float y, float width,
+void RecordingSurface::doDrawPicture(const render::Picture& picture, float x, float y, float width,
                                      float height)
 {
     draw(QStringLiteral("DrawPicture=%1,%2,%3,%4,%5")

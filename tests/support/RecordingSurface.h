@@ -16,7 +16,7 @@ namespace kvl::label
 // "DrawPicture=/path/logo.png,250,250,1000,1000", "BeginDocument", "EndDocument".
 // Pictures are really loaded, so a missing or unreadable file fails as it would on paper; the
 // interface refuses the same values as on every surface, and such a call is not recorded.
-class RecordingSurface : public PrintingSurface
+class RecordingSurface : public render::PrintingSurface
 {
 public:
     struct State {
@@ -76,7 +76,7 @@ public:
     void BeginDocument() override;
     void PrintText(const QString& text) override;
     void PrintNumber(qint16 number) override;
-    Picture LoadImageFile(const QString& path) override;
+    render::Picture LoadImageFile(const QString& path) override;
     void EndDocument() override;
 
     // Shortest text that reads back as the same single-precision number ("10.5", "100").
@@ -89,7 +89,7 @@ protected:
     void doSetCurrentX(float twips) override;
     void doSetCurrentY(float twips) override;
     void doDrawLine(float x1, float y1, float x2, float y2, qint32 colour) override;
-    void doDrawPicture(const Picture& picture, float x, float y, float width,
+    void doDrawPicture(const render::Picture& picture, float x, float y, float width,
                        float height) override;
 
 private:

@@ -95,7 +95,7 @@ int printLabel(const QStringList& given)
         codes.clear();
     }
 
-    std::unique_ptr<label::QtSurface> surface;
+    std::unique_ptr<render::QtSurface> surface;
     const QString output = opts->value(QStringLiteral("output"));
     if (opts->contains(QStringLiteral("dpi")) && output.isEmpty()) {
         err() << "kvllabel: --dpi sets the resolution of a preview: give --output too\n";
@@ -114,18 +114,18 @@ int printLabel(const QStringList& given)
         }
         const QString suffix = QFileInfo(output).suffix().toLower();
         if (suffix == QLatin1String("pdf"))
-            surface = label::QtSurface::forPdf(output, *dpi);
+            surface = render::QtSurface::forPdf(output, *dpi);
         else if (suffix == QLatin1String("png"))
-            surface = label::QtSurface::forPng(output, *dpi);
+            surface = render::QtSurface::forPng(output, *dpi);
         else {
             err() << "kvllabel: --output must name a .pdf or .png file\n";
             return 2;
         }
     } else {
-        surface = label::PrinterSurface::forDefaultPrinter();
+        surface = print::PrinterSurface::forDefaultPrinter();
     }
     // Kept at hand to tell why a label was not printed.
-    const label::QtSurface& target = *surface;
+    const render::QtSurface& target = *surface;
     control.setPrintingSurface(std::move(surface));
 
     QString answer;
@@ -153,7 +153,7 @@ int iniValue(const QStringList& args)
 {
     if (args.size() != 4)
         return usage();
-    out() << control::GetIniValue(args[2], args[3], args[1]) << "\n";
+    out() << settings::GetIniValue(args[2], args[3], args[1]) << "\n";
     return 0;
 }
 
@@ -164,7 +164,7 @@ void noteMissingModelFile(const QString& folder)
     try {
         const database::ModelStore store =
             database::ModelStore::forFolder(folder, [&ini](const QString& key) {
-                return control::GetIniValue(QStringLiteral("Database"), key, ini);
+                return settings::GetIniValue(QStringLiteral("Database"), key, ini);
             });
         if (store.isFile() && !QFileInfo(store.location()).isFile())
             err() << "kvllabel: there is no model database " << store.location()
@@ -208,16 +208,16 @@ int database(const QStringList& args)
         return runJetImport(args);
     try {
         if (verb == QLatin1String("init") && args.size() == 3) {
-            database::createModelDatabase(folder);
+            modeltools::createModelDatabase(folder);
             out() << "created " << modelDatabasePath(folder) << "\n";
             return 0;
         }
         if (verb == QLatin1String("import") && args.size() == 4) {
-            return importedModels(database::importModels(folder, args[3]));
+            return importedModels(modeltools::importModels(folder, args[3]));
         }
         if (verb == QLatin1String("list") && args.size() == 3) {
             noteJetDatabase(folder);
-            return listRows(database::listModels(folder));
+            return listRows(modeltools::listModels(folder));
         }
     } catch (const std::exception& e) {
         return failed(e);

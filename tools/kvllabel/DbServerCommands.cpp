@@ -48,23 +48,23 @@ int runServerDatabase(const QStringList& args)
     try {
         const database::ModelStore server = database::ModelStore::service(service);
         if (verb == QLatin1String("init") && rest.isEmpty()) {
-            database::createModelTable(server);
+            modeltools::createModelTable(server);
             out() << "created the table Master in " << server.describe() << "\n";
             return 0;
         }
         if (verb == QLatin1String("copy") && rest.size() == 1) {
             noteJetDatabase(rest.first());
-            const int copied = database::copyModels(rest.first(), server);
+            const int copied = modeltools::copyModels(rest.first(), server);
             out() << "copied " << copied << " models to " << server.describe() << "\n";
             return 0;
         }
         if (verb == QLatin1String("import") && !rest.isEmpty() && looksLikeAccessFile(rest.first()))
             return runJetImportInto(server, rest);
         if (verb == QLatin1String("import") && rest.size() == 1) {
-            return importedModels(database::importModels(server, rest.first()));
+            return importedModels(modeltools::importModels(server, rest.first()));
         }
         if (verb == QLatin1String("list") && rest.isEmpty()) {
-            return listRows(database::listModels(server));
+            return listRows(modeltools::listModels(server));
         }
     } catch (const std::exception& e) {
         return failed(e);

@@ -93,14 +93,14 @@ template <typename Import> int importJet(const QStringList& args, int from, cons
 
 bool looksLikeAccessFile(const QString& path)
 {
-    return database::jetFormatOf(path) != database::JetFormat::NotJet ||
+    return modeltools::jetFormatOf(path) != modeltools::JetFormat::NotJet ||
            path.endsWith(QLatin1String(".mdb"), Qt::CaseInsensitive) ||
            path.endsWith(QLatin1String(".accdb"), Qt::CaseInsensitive);
 }
 
 void noteJetDatabase(const QString& folder)
 {
-    if (database::jetFormatOf(kvl::modelDatabasePath(folder)) == database::JetFormat::NotJet)
+    if (modeltools::jetFormatOf(kvl::modelDatabasePath(folder)) == modeltools::JetFormat::NotJet)
         return;
     err() << "kvllabel: " << kvl::modelDatabasePath(folder)
           << " is an Access (Jet) file, which KvlLabel does not open; convert it once with:\n"
@@ -113,7 +113,7 @@ int runJetImport(const QStringList& args)
     if (args.size() < 4)
         return usage();
     return importJet(args, 4, [&args](const JetOptions& options) {
-        return database::importJetModels(args[2], args[3], options.table, options.columns);
+        return modeltools::importJetModels(args[2], args[3], options.table, options.columns);
     });
 }
 
@@ -122,8 +122,8 @@ int runJetImportInto(const database::ModelStore& store, const QStringList& fileA
     if (fileAndOptions.isEmpty())
         return usage();
     return importJet(fileAndOptions, 1, [&](const JetOptions& options) {
-        return database::importJetModels(store, fileAndOptions.first(), options.table,
-                                         options.columns);
+        return modeltools::importJetModels(store, fileAndOptions.first(), options.table,
+                                           options.columns);
     });
 }
 
@@ -136,10 +136,10 @@ int runConvert(const QStringList& args)
         return usage();
     const QString& folder = args[2];
     try {
-        database::JetConversion done;
+        modeltools::JetConversion done;
         {
             const LibraryChatterToStderr quiet;
-            done = database::convertJetDatabase(folder, options->table, options->columns);
+            done = modeltools::convertJetDatabase(folder, options->table, options->columns);
         }
         if (!done.converted) {
             out() << kvl::modelDatabasePath(folder)

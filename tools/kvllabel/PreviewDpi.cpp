@@ -10,7 +10,7 @@ std::optional<double> previewDpi(const std::optional<QString>& value, QString* e
     if (!value)
         return 300.0;
     if (value->compare(QLatin1String("printer"), Qt::CaseInsensitive) == 0) {
-        const std::optional<double> dpi = label::defaultPrinterDpi();
+        const std::optional<double> dpi = print::defaultPrinterDpi();
         if (!dpi)
             *error = QStringLiteral("--dpi printer: no default printer whose resolution is known");
         return dpi;

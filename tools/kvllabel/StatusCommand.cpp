@@ -31,10 +31,10 @@ StatusCheck checkFolder(const QString& folder)
 {
     const QString ini = iniFilePath(folder);
     serial::QtSerialPort port([&ini](int n) {
-        return portDevice(n, control::GetIniValue(portMapSection(), portMapKey(n), ini));
+        return portDevice(n, settings::GetIniValue(portMapSection(), portMapKey(n), ini));
     });
     const serial::KeyReader printerKey = [&ini](const QString& key) {
-        return control::GetIniValue(QStringLiteral("PRINTER"), key, ini);
+        return settings::GetIniValue(QStringLiteral("PRINTER"), key, ini);
     };
     StatusCheck check;
     try {

@@ -15,11 +15,15 @@ else
 fi
 
 jobs=$(nproc)
+# Most of a test's time is spent waiting on real parts (the print scheduler, virtual printers,
+# serial lines, the model server, child processes), so twice as many tests as processors run
+# at once.
+tests=$((jobs * 2))
 export CTEST_OUTPUT_ON_FAILURE=1
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKVL_WERROR=ON >/dev/null
 cmake --build build -j"$jobs"
-ctest --test-dir build -j"$jobs"
+ctest --test-dir build -j"$tests"
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKVL_WERROR=ON -DKVL_SANITIZE=ON \
   -DKVL_BUILD_BENCH=OFF >/dev/null
@@ -27,4 +31,4 @@ cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
 LSAN_OPTIONS="suppressions=$(pwd)/tests/lsan.supp:print_suppressions=0" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-  ctest --test-dir build-asan -j"$jobs"
+  ctest --test-dir build-asan -j"$tests"

@@ -89,3 +89,11 @@ protected:
 };
 
 } // namespace kvl::render
+
+// The names under which hosts of the first release reach the surface.
+namespace kvl::label
+{
+using render::Picture;
+using render::PrintingSurface;
+using render::SurfaceError;
+} // namespace kvl::label

@@ -36,3 +36,9 @@ qint64 iniFileReads();
 void forgetSettingsFiles();
 
 } // namespace kvl::settings
+
+// The name under which hosts of the first release read a setting.
+namespace kvl::control
+{
+using settings::GetIniValue;
+} // namespace kvl::control

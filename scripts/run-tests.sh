@@ -6,12 +6,12 @@ cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 # Every source formatted as .clang-format says; an unformatted file fails the run.
 ./scripts/check-format.sh
-# The CUPS scheduler with a real print queue for the printing tests; the label-printer tests
-# add queues of their own to it. They skip only when it cannot be set up.
-if ./scripts/setup-print-queue.sh; then
+# The CUPS scheduler for the printing tests, which add queues of their own to it. They skip
+# only when it cannot be started.
+if ./scripts/start-print-system.sh; then
   export KVL_REQUIRE_CUPS=1
 else
-  echo "note: no CUPS print queue; printing tests will skip"
+  echo "note: no CUPS scheduler; printing tests will skip"
 fi
 
 jobs=$(nproc)

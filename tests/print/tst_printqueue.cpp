@@ -3,6 +3,7 @@
 #include "print/PrinterSurface.h"
 #include "render/QtSurface.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QImage>
@@ -21,7 +22,9 @@ using kvl::render::SurfaceError;
 namespace
 {
 
-const QString Queue = QStringLiteral("PDF");
+// A cups-pdf queue of this process's own: its tests reject and stop it, which no other
+// program may notice.
+const QString Queue = QStringLiteral("kvltest-pdf-%1").arg(QCoreApplication::applicationPid());
 
 struct Run {
     int exitCode = -1;
@@ -86,6 +89,7 @@ private slots:
     void queueState();
 
     void initTestCase();
+    void cleanupTestCase();
     void printsTheLabelCopiesTimes();
     void rejectingQueueFailsTheJob();
     void stoppedQueueFailsTheJob();
@@ -151,11 +155,20 @@ void TestPrintQueue::initTestCase()
     QVERIFY(m_dir.isValid());
     const Run scheduler = run(QStringLiteral("lpstat"), {QStringLiteral("-r")});
     const bool running = scheduler.output.contains(QStringLiteral("scheduler is running"));
-    m_queueReady = running && run(QStringLiteral("lpstat"), {"-p", Queue}).exitCode == 0;
+    m_queueReady =
+        running && run(QStringLiteral("lpadmin"), {"-p", Queue, "-v", "cups-pdf:/", "-E", "-m",
+                                                   "lsb/usr/cups-pdf/CUPS-PDF_opt.ppd"})
+                           .exitCode == 0;
     // The label goes to the default printer; make the queue this process's default without
     // touching the machine's settings.
     qputenv("PRINTER", Queue.toUtf8());
     qunsetenv("LPDEST");
+}
+
+void TestPrintQueue::cleanupTestCase()
+{
+    if (m_queueReady)
+        run(QStringLiteral("lpadmin"), {"-x", Queue});
 }
 
 std::unique_ptr<QtSurface> TestPrintQueue::labelSurface(const QString& title)
@@ -181,15 +194,14 @@ std::unique_ptr<QtSurface> TestPrintQueue::labelSurface(const QString& title)
     return surface;
 }
 
-// Skipped on a machine without the queue; where KVL_REQUIRE_CUPS is set (continuous
-// integration sets up the queue), a missing queue fails instead.
+// Skipped on a machine where the queue cannot be made; where KVL_REQUIRE_CUPS is set (the test
+// command starts the scheduler), that fails instead.
 #define REQUIRE_QUEUE()                                                                            \
     do {                                                                                           \
         if (m_queueReady)                                                                          \
             break;                                                                                 \
-        const char* what = "needs a running CUPS scheduler with a cups-pdf queue named PDF "       \
-                           "(cupsd; lpadmin -p PDF -v cups-pdf:/ -E -m "                           \
-                           "lsb/usr/cups-pdf/CUPS-PDF_opt.ppd)";                                   \
+        const char* what = "needs a running CUPS scheduler with the cups-pdf driver, as root "     \
+                           "(cupsd; printer-driver-cups-pdf)";                                     \
         if (!qEnvironmentVariableIsEmpty("KVL_REQUIRE_CUPS"))                                      \
             QFAIL(what);                                                                           \
         QSKIP(what);                                                                               \

@@ -97,6 +97,7 @@ private slots:
 private:
     std::unique_ptr<QtSurface> labelSurface(const QString& title);
     bool m_queueReady = false;
+    QString m_queueProblem;
     QTemporaryDir m_dir;
 };
 
@@ -155,10 +156,19 @@ void TestPrintQueue::initTestCase()
     QVERIFY(m_dir.isValid());
     const Run scheduler = run(QStringLiteral("lpstat"), {QStringLiteral("-r")});
     const bool running = scheduler.output.contains(QStringLiteral("scheduler is running"));
-    m_queueReady =
-        running && run(QStringLiteral("lpadmin"), {"-p", Queue, "-v", "cups-pdf:/", "-E", "-m",
-                                                   "lsb/usr/cups-pdf/CUPS-PDF_opt.ppd"})
-                           .exitCode == 0;
+    if (!running) {
+        m_queueProblem = QStringLiteral("no CUPS scheduler is running (cupsd)");
+    } else {
+        QProcess lpadmin;
+        lpadmin.setProcessChannelMode(QProcess::MergedChannels);
+        lpadmin.start(QStringLiteral("lpadmin"), {"-p", Queue, "-v", "cups-pdf:/", "-E", "-m",
+                                                  "lsb/usr/cups-pdf/CUPS-PDF_opt.ppd"});
+        if (!lpadmin.waitForFinished(30000) || lpadmin.exitCode() != 0)
+            m_queueProblem = QStringLiteral("cannot make the cups-pdf queue %1 (as root, with "
+                                            "printer-driver-cups-pdf): %2")
+                                 .arg(Queue, QString::fromUtf8(lpadmin.readAll()).trimmed());
+    }
+    m_queueReady = m_queueProblem.isEmpty();
     // The label goes to the default printer; make the queue this process's default without
     // touching the machine's settings.
     qputenv("PRINTER", Queue.toUtf8());
@@ -200,11 +210,9 @@ std::unique_ptr<QtSurface> TestPrintQueue::labelSurface(const QString& title)
     do {                                                                                           \
         if (m_queueReady)                                                                          \
             break;                                                                                 \
-        const char* what = "needs a running CUPS scheduler with the cups-pdf driver, as root "     \
-                           "(cupsd; printer-driver-cups-pdf)";                                     \
         if (!qEnvironmentVariableIsEmpty("KVL_REQUIRE_CUPS"))                                      \
-            QFAIL(what);                                                                           \
-        QSKIP(what);                                                                               \
+            QFAIL(qPrintable(m_queueProblem));                                                     \
+        QSKIP(qPrintable(m_queueProblem));                                                         \
     } while (false)
 
 void TestPrintQueue::printsTheLabelCopiesTimes()

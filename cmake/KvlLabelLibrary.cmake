@@ -9,10 +9,11 @@ endforeach()
 add_library(kvllabel SHARED ${PROJECT_SOURCE_DIR}/cmake/kvllabel.cpp ${kvl_room_objects})
 add_library(KvlLabel::kvllabel ALIAS kvllabel)
 set_target_properties(kvllabel PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
-add_dependencies(kvllabel ${KVL_LIBRARY_ROOMS})
+# The rooms themselves bring what their objects link with (zint, CUPS, Qt); their archives add
+# nothing, since every object of theirs is in already.
 target_link_libraries(kvllabel
   PUBLIC Qt6::Widgets Qt6::Sql Qt6::SerialPort
-  PRIVATE ${ZINT_LIBRARY} Cups::Cups ${CMAKE_DL_LIBS})
+  PRIVATE ${KVL_LIBRARY_ROOMS})
 target_include_directories(kvllabel PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>)
 
 # Installed, the headers live in one folder of their own, so a host writes

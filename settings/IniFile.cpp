@@ -131,8 +131,7 @@ constexpr qsizetype MaxKeptFileBytes = 1024 * 1024;
 std::shared_ptr<const IniIndex> readFile(const QByteArray& path)
 {
     // Taken before the file is opened: a write after this moment gives a later stamp.
-    timespec readStart{};
-    ::clock_gettime(CLOCK_REALTIME, &readStart);
+    const timespec readStart = kvl::fileClockNow();
 
     // Not blocking on open: a FIFO or device under the name must not stall the label.
     const FileDescriptor fd(::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));

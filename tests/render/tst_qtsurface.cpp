@@ -108,11 +108,6 @@ private:
 void TestQtSurface::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    // No scheduler behind this socket: this process sees a system without any printer,
-    // whatever the machine has configured.
-    qputenv("CUPS_SERVER", QFile::encodeName(m_dir.filePath("no-scheduler.sock")));
-    qunsetenv("PRINTER");
-    qunsetenv("LPDEST");
 }
 
 QImage TestQtSurface::render(const std::function<void(QtSurface&)>& draw, double dpi)

@@ -11,8 +11,10 @@ namespace kvl::print
 {
 
 // How often the scheduler is asked about a followed job. A healthy socket queue completes a
-// label tens of milliseconds after the hand-over; polls are cheap next to that.
-constexpr std::chrono::milliseconds kJobPollInterval{10};
+// label about 25 ms after the hand-over (its filter and backend); polling every 5 ms comes
+// within a few ms of that, where 20 ms often added a whole interval
+// (bench/control/bench_getlabel_jobend).
+constexpr std::chrono::milliseconds kJobPollInterval{5};
 // The bound when info.ini does not set one.
 constexpr std::chrono::seconds kDefaultJobTimeout{10};
 

@@ -202,6 +202,10 @@ QString Korvel::GetLabel(QString& Model, QString& ScanData, qint16& PrnQTY, QStr
                 modelFields << value.toString();
             }
             Host host(*this);
+            // How long the label may take to come out, read for every label as the layout is.
+            if (auto* printer = dynamic_cast<print::PrinterSurface*>(&surface()))
+                printer->setJobTimeoutSetting(
+                    iniValue(QStringLiteral("PRINTER"), QStringLiteral("JOB_TIMEOUT")));
             label::PrintLabel(host, surface(), modelFields, ScanData, PrnQTY, GlassID,
                               Total_Weight);
             if (m->errCode.isEmpty()) {

@@ -2,6 +2,7 @@
 
 #include "print/PrinterSurface.h"
 
+#include "print/JobFollow.h"
 #include "print/PrinterJob.h"
 #include "print/PrinterPage.h"
 #include "print/PrinterQueue.h"
@@ -12,6 +13,8 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+
+#include <cups/cups.h>
 
 #include <cmath>
 
@@ -37,7 +40,27 @@ QPageLayout queuePageLayout(const PrinterPage& page)
 
 } // namespace
 
-PrinterSurface::PrinterSurface() : render::QtSurface(Target::DefaultPrinter) {}
+PrinterSurface::PrinterSurface()
+    : render::QtSurface(Target::DefaultPrinter), m_jobTimeout(kDefaultJobTimeout)
+{
+}
+
+void PrinterSurface::setJobTimeout(std::chrono::milliseconds bound)
+{
+    m_jobTimeout = bound;
+    m_jobTimeoutProblem.clear();
+}
+
+void PrinterSurface::setJobTimeoutSetting(const QString& value)
+{
+    if (const std::optional<std::chrono::milliseconds> bound = jobTimeoutFromSetting(value)) {
+        setJobTimeout(*bound);
+        return;
+    }
+    m_jobTimeoutProblem = QStringLiteral("JOB_TIMEOUT=%1 of section PRINTER is not a whole number "
+                                         "of seconds (0 or more)")
+                              .arg(value);
+}
 
 std::unique_ptr<PrinterSurface> PrinterSurface::forDefaultPrinter()
 {
@@ -62,6 +85,8 @@ render::QtSurface::DeviceForm PrinterSurface::printerDeviceForm(const PrinterPag
 
 void PrinterSurface::printOnDefaultPrinter()
 {
+    if (!m_jobTimeoutProblem.isEmpty())
+        throw render::SurfaceError(m_jobTimeoutProblem);
     // Without these checks a missing printer or a rejecting queue would lose the job silently,
     // and the label would count as printed.
     const std::optional<QueueState> queue = defaultQueue();
@@ -99,10 +124,19 @@ void PrinterSurface::printOnDefaultPrinter()
         }
         job = pdfJob(std::move(pdf), copies());
     }
-    if (m_handOver)
+    if (m_handOver) {
         m_handOver(queue->name, job, documentName());
-    else
-        submitPrinterJob(queue->name, job, documentName());
+        return;
+    }
+    const int id = submitPrinterJob(queue->name, job, documentName());
+    if (m_jobTimeout <= std::chrono::milliseconds::zero())
+        return;
+    // Taken by the scheduler is not printed: a printer that is off or takes no data leaves the
+    // job waiting, to print whenever the printer comes back.
+    const JobEnd end = followJob(CUPS_HTTP_DEFAULT, id, m_jobTimeout);
+    const QString unfinished = jobEndProblem(queue->name, id, m_jobTimeout, end);
+    if (!unfinished.isEmpty())
+        throw render::SurfaceError(unfinished);
 }
 
 } // namespace kvl::print

@@ -2,6 +2,7 @@
 
 #include "render/QtSurface.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -16,7 +17,9 @@ struct PrinterPage;
 // the origin the top-left corner of its printable area, and the label is printed at 1:1,
 // never scaled to fit. A queue whose driver takes 1-bit raster gets the label as its own dots,
 // with the copy count for the printer; any other queue gets a PDF of its page. A refused job
-// throws SurfaceError.
+// throws SurfaceError, and so does a job that the print system does not complete within the
+// job timeout (the job is then cancelled: a label that comes out late is stuck on the wrong
+// module).
 class PrinterSurface : public render::QtSurface
 {
 public:
@@ -31,6 +34,13 @@ public:
     // submitPrinterJob. It throws SurfaceError when the job is refused.
     using HandOver = std::function<void(const QString&, const PrinterJob&, const QString&)>;
     void setHandOver(HandOver handOver) { m_handOver = std::move(handOver); }
+    // How long a label may take from its hand-over to the queue until the print system reports
+    // its job completed; 0: the label counts as printed once the queue has taken it. A job
+    // handed over by setHandOver is not followed.
+    void setJobTimeout(std::chrono::milliseconds bound);
+    // The same from the text of info.ini's JOB_TIMEOUT (whole seconds, "" for the default); any
+    // other text fails the next label before anything is sent.
+    void setJobTimeoutSetting(const QString& value);
 
     // Asks the print system for the default queue's page, as a job does; without a queue that
     // would take a job there is nothing to rehearse.
@@ -46,6 +56,8 @@ private:
 
     PrinterForm m_printerForm = PrinterForm::Fastest;
     HandOver m_handOver;
+    std::chrono::milliseconds m_jobTimeout;
+    QString m_jobTimeoutProblem;
 };
 
 } // namespace kvl::print

@@ -7,6 +7,11 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <mutex>
 
@@ -57,6 +62,24 @@ void removeStaleQueues()
     }
 }
 
+// A loopback port on which nothing listens now, as the system hands them out.
+int freePort()
+{
+    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socket < 0)
+        return 0;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(socket);
+    return port;
+}
+
 } // namespace
 
 bool LabelQueue::schedulerRunning()
@@ -87,6 +110,13 @@ bool LabelQueue::available()
 
 LabelQueue::LabelQueue(Driver driver, int dpi, const QString& pageSize,
                        const QStringList& printerOptions)
+    : LabelQueue(driver, dpi, pageSize, Printer::Reading, printerOptions)
+{
+}
+
+LabelQueue::LabelQueue(Driver driver, int dpi, const QString& pageSize, Printer printer,
+                       const QStringList& printerOptions)
+    : m_dpi(dpi)
 {
     if (!m_folder.isValid()) {
         m_problem = QStringLiteral("no temporary folder");
@@ -94,24 +124,20 @@ LabelQueue::LabelQueue(Driver driver, int dpi, const QString& pageSize,
     }
     static std::once_flag cleaned;
     std::call_once(cleaned, removeStaleQueues);
-    m_printer.setProgram(binDir() + QStringLiteral("/kvllabel-printer-sim"));
-    m_printer.setArguments(QStringList{QStringLiteral("--raw-port"), QStringLiteral("0"),
-                                       QStringLiteral("--out"), m_folder.path(),
-                                       QStringLiteral("--dpi"), QString::number(dpi)} +
-                           printerOptions);
-    m_printer.start();
-    QString address;
-    for (int line = 0; line < 2 && m_printer.waitForStarted(10000); ++line) {
-        while (!m_printer.canReadLine() && m_printer.waitForReadyRead(10000)) {
+    if (printer == Printer::Absent) {
+        m_port = freePort();
+        if (m_port == 0) {
+            m_problem = QStringLiteral("no free port on the loopback");
+            return;
         }
-        address = QString::fromLocal8Bit(m_printer.readLine()).trimmed();
-        if (line == 0)
-            m_statusLine = address;
+    } else {
+        m_problem = runPrinter(0, printer == Printer::NeverReads
+                                      ? printerOptions + QStringList{"--never-read"}
+                                      : printerOptions);
+        if (!m_problem.isEmpty())
+            return;
     }
-    if (!address.startsWith(QStringLiteral("127.0.0.1:"))) {
-        m_problem = QStringLiteral("the virtual printer did not start: ") + address;
-        return;
-    }
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(m_port);
 
     QStringList arguments = {QStringLiteral("-p"), uniqueName(dpi), QStringLiteral("-E"),
                              QStringLiteral("-v"), QStringLiteral("socket://") + address};
@@ -137,10 +163,49 @@ LabelQueue::~LabelQueue()
 {
     if (!m_name.isEmpty())
         run(QStringLiteral("lpadmin"), {QStringLiteral("-x"), m_name});
+    stopPrinter();
+}
+
+QString LabelQueue::runPrinter(int port, const QStringList& options)
+{
+    m_printer.setProgram(binDir() + QStringLiteral("/kvllabel-printer-sim"));
+    m_printer.setArguments(QStringList{QStringLiteral("--raw-port"), QString::number(port),
+                                       QStringLiteral("--out"), m_folder.path(),
+                                       QStringLiteral("--dpi"), QString::number(m_dpi)} +
+                           options);
+    m_printer.start();
+    QString address;
+    for (int line = 0; line < 2 && m_printer.waitForStarted(10000); ++line) {
+        while (!m_printer.canReadLine() && m_printer.waitForReadyRead(10000)) {
+        }
+        address = QString::fromLocal8Bit(m_printer.readLine()).trimmed();
+        if (line == 0)
+            m_statusLine = address;
+    }
+    if (!address.startsWith(QStringLiteral("127.0.0.1:")))
+        return QStringLiteral("the virtual printer did not start: ") + address +
+               QString::fromLocal8Bit(m_printer.readAllStandardError());
+    m_port = address.section(QLatin1Char(':'), 1).toInt();
+    return QString();
+}
+
+void LabelQueue::stopPrinter()
+{
+    if (m_printer.state() == QProcess::NotRunning)
+        return;
     m_printer.terminate();
     if (!m_printer.waitForFinished(5000))
         m_printer.kill();
     m_printer.waitForFinished(5000);
+}
+
+bool LabelQueue::startPrinter(const QStringList& printerOptions)
+{
+    stopPrinter();
+    const QString problem = runPrinter(m_port, printerOptions);
+    if (!problem.isEmpty())
+        qWarning("%s", qPrintable(problem));
+    return problem.isEmpty();
 }
 
 std::optional<LabelQueue::Job> LabelQueue::nextJob(int timeoutMs)

@@ -26,6 +26,20 @@ public:
     // printerOptions go to the virtual printer (its status, such as --paper-out).
     LabelQueue(Driver driver, int dpi, const QString& pageSize,
                const QStringList& printerOptions = {});
+
+    // What plays the printer behind the queue.
+    enum class Printer {
+        Reading,    // takes and keeps every job
+        NeverReads, // takes connections and never reads from them
+        Absent,     // nothing listens on the queue's port: every connection is refused
+    };
+    LabelQueue(Driver driver, int dpi, const QString& pageSize, Printer printer,
+               const QStringList& printerOptions = {});
+    // Starts a printer that takes and keeps every job on the queue's port, in place of the one
+    // that played it (none for Printer::Absent). False when it did not start.
+    bool startPrinter(const QStringList& printerOptions = {});
+    // The loopback port the queue sends its jobs to.
+    int port() const { return m_port; }
     ~LabelQueue();
     LabelQueue(const LabelQueue&) = delete;
     LabelQueue& operator=(const LabelQueue&) = delete;
@@ -51,7 +65,13 @@ public:
     static bool available();
 
 private:
+    // Starts the virtual printer on the port (0: a free one); the reason when it did not start.
+    QString runPrinter(int port, const QStringList& options);
+    void stopPrinter();
+
     QTemporaryDir m_folder;
+    int m_dpi = 0;
+    int m_port = 0;
     QProcess m_printer;
     QString m_name;
     QString m_statusLine;

@@ -44,6 +44,8 @@ RawPort::RawPort(QString folder, int dpi) : m_folder(std::move(folder)), m_dpi(d
 
 RawPort::~RawPort()
 {
+    for (const int connection : m_held)
+        ::close(connection);
     if (m_socket >= 0)
         ::close(m_socket);
 }
@@ -83,6 +85,11 @@ void RawPort::serve(const std::atomic<bool>& stop,
         const int connection = ::accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC);
         if (connection < 0)
             continue;
+        if (m_neverRead) {
+            m_held.push_back(connection);
+            report(QStringLiteral("connection %1: held, nothing read").arg(m_held.size()));
+            continue;
+        }
         const QString summary = receive(connection);
         ::close(connection);
         report(summary);

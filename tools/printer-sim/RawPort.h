@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <vector>
 
 // The network side of a label printer: jobs arrive on a TCP port of 127.0.0.1, one job per
 // connection, as a print system's socket backend sends them. Each job is kept in the folder as
@@ -23,6 +24,9 @@ public:
     // Listens on 127.0.0.1:port (0: a free port); false with a reason when it cannot.
     bool listen(int port, QString* error);
     int port() const { return m_port; }
+    // A printer that takes connections and never reads from them, as one whose buffer is stuck:
+    // nothing is kept and each connection stays open until the end.
+    void setNeverRead(bool on) { m_neverRead = on; }
 
     // Serves jobs until stop is set; report gets the one-line summary of each job.
     void serve(const std::atomic<bool>& stop, const std::function<void(const QString&)>& report);
@@ -35,5 +39,7 @@ private:
     int m_socket = -1;
     int m_port = 0;
     int m_nextJob = 1;
+    bool m_neverRead = false;
+    std::vector<int> m_held;
     ZplDecoder m_decoder;
 };

@@ -89,9 +89,12 @@ int main(int argc, char** argv)
     value("raw-port",
           "Also take print jobs on 127.0.0.1:PORT (0: a free port), as a network label printer.",
           "port");
-    value("out", "Folder for the jobs and their label pictures (default: the current folder).",
+    value("out",
+          "Folder for the jobs and their label pictures, made when missing (default: the "
+          "current folder).",
           "folder");
     value("dpi", "The printer's resolution, for the pictures and the job summaries.", "dpi");
+    flag("never-read", "With --raw-port: take connections and never read from them.");
     parser.process(app);
     if (!parser.positionalArguments().isEmpty())
         return fail(QStringLiteral("unexpected argument %1").arg(parser.positionalArguments()[0]));
@@ -165,9 +168,10 @@ int main(int argc, char** argv)
         const QString folder = parser.isSet(QStringLiteral("out"))
                                    ? parser.value(QStringLiteral("out"))
                                    : QDir::currentPath();
-        if (!QDir(folder).exists())
-            return fail(QStringLiteral("no folder %1").arg(folder));
+        if (!QDir().mkpath(folder))
+            return fail(QStringLiteral("cannot make the folder %1").arg(folder));
         rawPort = std::make_unique<RawPort>(folder, dpi);
+        rawPort->setNeverRead(parser.isSet(QStringLiteral("never-read")));
         QString error;
         if (!rawPort->listen(port, &error))
             return fail(QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(port).arg(error));

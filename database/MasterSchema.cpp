@@ -15,8 +15,13 @@ QString folded(Dialect dialect, const QString& operand)
     return QStringLiteral("lower(%1 collate \"C\")").arg(operand);
 }
 
+// Models match ignoring ASCII letter case on every file, also on one whose column compares
+// with case (a file another tool made): the comparison names NOCASE itself. The index of a
+// file made by db init has the same collation, so the look-up stays an index look-up.
 QString modelMatches(Dialect dialect)
 {
+    if (dialect == Dialect::File)
+        return QStringLiteral("Model collate nocase = ?");
     return folded(dialect, QStringLiteral("Model")) + QStringLiteral(" = ") +
            folded(dialect, QStringLiteral("?"));
 }

@@ -25,7 +25,8 @@ QString canonicalColumnName(const QString& name);
 // every other character (blanks included) exactly.
 QStringList createMasterSql(Dialect dialect);
 
-// The statements that read and write one model. Bound values ("?") in the order given.
+// The statements that read and write one model. Bound values ("?") in the order given. A
+// model matches ignoring ASCII letter case, whatever collation the table's column declares.
 // Binds: Model. All columns of the rows of that model.
 QString selectModelSql(Dialect dialect);
 // Binds: the nine columns in table order.

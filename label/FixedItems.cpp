@@ -2,6 +2,8 @@
 
 #include "label/TextItem.h"
 
+#include "common/FolderFiles.h"
+
 namespace kvl::label
 {
 
@@ -68,7 +70,16 @@ QString picturePath(const QString& folder, const QString& name)
 {
     QString relative = name;
     relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return folder + QLatin1Char('/') + relative;
+    // Layouts were written where file names ignore letter case: each part of the name is
+    // found as info.ini is found in the folder.
+    QString path = folder;
+    for (const QString& part : relative.split(QLatin1Char('/'))) {
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            path += QLatin1Char('/') + part;
+        else
+            path = folderFile(path, part);
+    }
+    return path;
 }
 
 } // namespace kvl::label

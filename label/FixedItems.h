@@ -25,7 +25,8 @@ void printChangeableTexts(LayoutReader& layout, render::PrintingSurface& surface
                           const QStringList& modelFields, qint16 lastFieldIndex);
 
 // Full path of a picture named in the layout: the folder, "/", and the name with backslashes
-// read as "/".
+// read as "/". Each part of the name that has no entry of exactly that name is the one entry
+// that matches it ignoring letter case, as for info.ini (folderFile): Logo.PNG names logo.png.
 QString picturePath(const QString& folder, const QString& name);
 
 } // namespace kvl::label

@@ -7,8 +7,7 @@
 #include "label/FrameLines.h"
 #include "label/LayoutReader.h"
 #include "label/ModuleData.h"
-
-#include <QFileInfo>
+#include "settings/IniFile.h"
 
 #include <exception>
 #include <memory>
@@ -76,7 +75,8 @@ void PrintLabel(LabelHost& host, render::PrintingSurface& surface, const QString
                 const QString& scanData, const qint16& prnQty, QString& glassId,
                 const QString& totalWeight)
 {
-    if (!QFileInfo(host.iniPath()).isFile()) {
+    // A file too large to be read holds no layout: it is as missing as no file.
+    if (!settings::isSettingsFile(host.iniPath())) {
         host.raiseError(codeText(ErrorCode::IniMissing));
         return;
     }
@@ -94,7 +94,7 @@ void PrintLabel(LabelHost& host, render::PrintingSurface& surface, const QString
 void RehearseLabel(LabelHost& host, const render::PrintingSurface& surface)
 {
     try {
-        if (!QFileInfo(host.iniPath()).isFile())
+        if (!settings::isSettingsFile(host.iniPath()))
             return;
         const std::unique_ptr<render::PrintingSurface> stage = surface.rehearsal();
         if (!stage)

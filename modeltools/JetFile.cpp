@@ -58,8 +58,12 @@ void unscrambleHeader(QByteArray& page, int length)
 
 struct Header {
     JetFormat format = JetFormat::NotJet;
+    int version = 0; // the engine version byte: 0 Jet 3, 1 Jet 4, 2 and later ACE
     bool hasPassword = false;
 };
+
+// The latest ACE version that the Jet library reads (the format of Access 2019 and later).
+constexpr int lastReadableVersion = 6;
 
 Header readHeader(const QString& path)
 {
@@ -74,26 +78,21 @@ Header readHeader(const QString& path)
     if (!page.startsWith(magic))
         return header;
     const QByteArray kind = page.mid(4, 16);
-    if (kind == QByteArray("Standard ACE DB\0", 16)) {
-        header.format = JetFormat::Ace;
-        return header;
-    }
-    if (kind != QByteArray("Standard Jet DB\0", 16))
+    if (kind != QByteArray("Standard ACE DB\0", 16) && kind != QByteArray("Standard Jet DB\0", 16))
         return header;
     const int version = static_cast<unsigned char>(page.at(0x14));
-    if (version > 1) {
-        header.format = JetFormat::Ace;
-        return header;
-    }
-    header.format = version == 0 ? JetFormat::Jet3 : JetFormat::Jet4;
+    header.format = version == 0   ? JetFormat::Jet3
+                    : version == 1 ? JetFormat::Jet4
+                                   : JetFormat::Ace;
+    header.version = version;
 
-    // An empty password is stored as zeros: plainly in Jet 3, and in Jet 4 masked with the
-    // whole days of the file's creation date.
+    // An empty password is stored as zeros: plainly in Jet 3, and in Jet 4 and ACE masked
+    // with the whole days of the file's creation date.
     unscrambleHeader(page, header.format == JetFormat::Jet3 ? 126 : 128);
     const auto* bytes = reinterpret_cast<const unsigned char*>(page.constData());
     std::array<unsigned char, 4> mask{};
     int length = 20;
-    if (header.format == JetFormat::Jet4) {
+    if (header.format != JetFormat::Jet3) {
         length = 40;
         double created = 0;
         std::memcpy(&created, bytes + creationDateOffset, sizeof created);
@@ -356,9 +355,13 @@ JetFile::JetFile(const QString& path) : m_handle(std::make_unique<Handle>()), m_
             throw JetError(QStringLiteral("cannot read %1: no such file").arg(path));
         throw JetError(QStringLiteral("%1 is not an Access (Jet) database file").arg(path));
     case JetFormat::Ace:
-        throw JetError(QStringLiteral("%1 is an Access 2007 or later (ACE) file, which is not "
-                                      "read; save it from Access in the 2002-2003 .mdb format")
-                           .arg(path));
+        if (header.version > lastReadableVersion)
+            throw JetError(QStringLiteral("%1 is of an Access version later than this program "
+                                          "reads (format %2); save it from Access as an "
+                                          "Access 2007-2016 .accdb or a 2002-2003 .mdb file")
+                               .arg(path)
+                               .arg(header.version));
+        break;
     case JetFormat::Jet3:
     case JetFormat::Jet4:
         break;

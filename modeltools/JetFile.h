@@ -11,8 +11,8 @@
 namespace kvl::modeltools
 {
 
-// A Jet file that cannot be read: not a Jet file, a later Access format, protected by a
-// password, damaged, or without the table or columns asked for.
+// A Jet file that cannot be read: not a Jet or ACE file, an Access format later than the Jet
+// library reads, protected by a password, damaged, or without the table or columns asked for.
 class JetError : public database::DatabaseError
 {
 public:
@@ -35,22 +35,24 @@ struct JetRows {
     QList<QStringList> rows;
 };
 
-// A Jet 3 or Jet 4 file opened for reading; it is never written. Texts come out as Unicode:
-// Jet 4 stores UTF-16; Jet 3 texts are decoded in the file's own code page (CP949 when the
-// file names none that is known). Numbers come out as text, dates as "yyyy-MM-dd hh:mm:ss",
-// null values as empty texts. Every failure throws JetError.
+// A Jet 3, Jet 4 or ACE (Access 2007 and later, .accdb) file opened for reading; it is never
+// written. Texts come out as Unicode: Jet 4 and ACE store UTF-16; Jet 3 texts are decoded in the
+// file's own code page (CP949 when the file names none that is known). Numbers come out as text,
+// dates as "yyyy-MM-dd hh:mm:ss", null values as empty texts. Every failure throws JetError.
 class JetFile
 {
 public:
-    // Refuses a file that is not Jet 3 or Jet 4, one protected by a password, and one whose
-    // size or table of contents shows that pages are missing.
+    // Refuses a file that is not Jet 3, Jet 4 or ACE of a version the Jet library reads, one
+    // protected by a password, and one whose size or table of contents shows that pages are
+    // missing.
     explicit JetFile(const QString& path);
     ~JetFile();
     JetFile(const JetFile&) = delete;
     JetFile& operator=(const JetFile&) = delete;
 
     JetFormat format() const;
-    // The code page of the texts of a Jet 3 file, as an iconv name; "UTF-16LE" for Jet 4.
+    // The code page of the texts of a Jet 3 file, as an iconv name; "UTF-16LE" for Jet 4 and
+    // ACE.
     QString textEncoding() const;
     // The user tables, in the order of the file's table of contents.
     QStringList tables() const;

@@ -103,6 +103,21 @@ void verifyCopy(const QString& path, const QString& source, const QList<SourceMo
                     models[i].line);
 }
 
+// The models that an import added: those it did not leave out, in source order.
+QList<SourceModel> keptModels(const QList<SourceModel>& models, const QList<LeftOutModel>& leftOut)
+{
+    QList<SourceModel> kept;
+    qsizetype next = 0;
+    for (const SourceModel& model : models) {
+        if (next < leftOut.size() && leftOut[next].place == model.place) {
+            ++next;
+            continue;
+        }
+        kept << model;
+    }
+    return kept;
+}
+
 void syncFolder(const QString& folder)
 {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
@@ -174,8 +189,15 @@ int importJetModels(const database::ModelStore& store, const QString& jetPath, c
     return addModels(store, jetPath, modelsFromJet(jetPath, table, sourceColumns));
 }
 
+ImportReport importJetModels(const database::ModelStore& store, const QString& jetPath,
+                             const QString& table, const QStringList& sourceColumns,
+                             RepeatRule rule)
+{
+    return addModels(store, jetPath, modelsFromJet(jetPath, table, sourceColumns), rule);
+}
+
 JetConversion convertJetDatabase(const QString& folder, const QString& table,
-                                 const QStringList& sourceColumns)
+                                 const QStringList& sourceColumns, RepeatRule rule)
 {
     const QString database = modelDatabasePath(folder);
     if (!QFileInfo(database).isFile())
@@ -203,8 +225,11 @@ JetConversion convertJetDatabase(const QString& folder, const QString& table,
     const QString scratchPath = scratch.fileName();
     scratch.close();
     createMasterTable(scratchPath);
-    result.models = addModels(scratchPath, database, models);
-    verifyCopy(scratchPath, database, models);
+    const ImportReport report =
+        addModels(database::ModelStore::file(scratchPath), database, models, rule);
+    result.models = report.added;
+    result.leftOut = report.leftOut;
+    verifyCopy(scratchPath, database, keptModels(models, report.leftOut));
     QFile::setPermissions(scratchPath, QFileInfo(database).permissions());
 
     if (!keptBefore)

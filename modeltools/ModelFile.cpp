@@ -146,6 +146,12 @@ int importModels(const QString& folder, const QString& csvPath)
 
 int importModels(const database::ModelStore& store, const QString& csvPath)
 {
+    return importModels(store, csvPath, RepeatRule::Refuse).added;
+}
+
+ImportReport importModels(const database::ModelStore& store, const QString& csvPath,
+                          RepeatRule rule)
+{
     QFile file(csvPath);
     if (!file.open(QIODevice::ReadOnly))
         throw ModelFileError(QStringLiteral("cannot read %1: %2").arg(csvPath, file.errorString()),
@@ -179,7 +185,7 @@ int importModels(const database::ModelStore& store, const QString& csvPath)
         throw ModelFileError(csvPath + QStringLiteral(": ") + QString::fromStdString(e.what()),
                              e.line());
     }
-    return addModels(store, csvPath, models);
+    return addModels(store, csvPath, models, rule);
 }
 
 int copyModels(const QString& folder, const database::ModelStore& server)

@@ -2,6 +2,7 @@
 
 #include "common/FolderFiles.h"
 #include "database/ModelStore.h"
+#include "modeltools/ModelImport.h"
 
 #include <QList>
 #include <QString>
@@ -31,6 +32,9 @@ void createModelTable(const database::ModelStore& server);
 int importModels(const QString& folder, const QString& csvPath);
 // The same into any store.
 int importModels(const database::ModelStore& store, const QString& csvPath);
+// The same with repeated and blank models treated by rule (addModels).
+ImportReport importModels(const database::ModelStore& store, const QString& csvPath,
+                          RepeatRule rule);
 
 // Copies every model of the folder's model database into the server of a store, all or none,
 // as addModels does; the models are named by their row in the file. Returns the number copied.

@@ -38,14 +38,29 @@ int addModels(const QString& databasePath, const QString& sourceName,
 int addModels(const database::ModelStore& store, const QString& sourceName,
               const QList<SourceModel>& models)
 {
+    return addModels(store, sourceName, models, RepeatRule::Refuse).added;
+}
+
+QString describe(const LeftOutModel& model)
+{
+    return QStringLiteral("%1: %2").arg(model.place, model.reason);
+}
+
+ImportReport addModels(const database::ModelStore& store, const QString& sourceName,
+                       const QList<SourceModel>& models, RepeatRule rule)
+{
     const qsizetype columnCount = database::masterColumns().size();
+    const QString blank = QStringLiteral("the model name is empty");
+    auto isBlank = [](const SourceModel& model) {
+        return model.values.first().trimmed().isEmpty();
+    };
     for (const SourceModel& model : models) {
         if (model.values.size() != columnCount)
             refuse(
                 sourceName, model,
                 QStringLiteral("%1 values, expected %2").arg(model.values.size()).arg(columnCount));
-        if (model.values.first().trimmed().isEmpty())
-            refuse(sourceName, model, QStringLiteral("the model name is empty"));
+        if (rule == RepeatRule::Refuse && isBlank(model))
+            refuse(sourceName, model, blank);
     }
 
     database::Connection connection;
@@ -55,8 +70,9 @@ int addModels(const database::ModelStore& store, const QString& sourceName,
     // On the file the write lock is taken before the duplicate tests, so no other writer can
     // add one of these models between a test and its insertion; on the server the unique index
     // refuses such a model at its insertion.
-    int added = 0;
+    ImportReport report;
     database::inTransaction(connection, [&] {
+        report = ImportReport();
         // Each statement is prepared once for all models: with the index on Model every
         // duplicate test is an index look-up, and the import grows with the number of models.
         QSqlQuery lookup(connection.database());
@@ -67,29 +83,42 @@ int addModels(const database::ModelStore& store, const QString& sourceName,
         if (!insert.prepare(database::insertModelSql()))
             failed(insert);
         // The texts this import stored, with their places, to tell a repeat within the source
-        // from a model that was already in the table. The engine's own comparison decides
-        // what counts as the same model, as it does for a label's lookup.
+        // from a model that was already in the table. The store's own lookup decides what
+        // counts as the same model, as it does for a label.
         QHash<QString, QString> storedAt;
         for (const SourceModel& model : models) {
             const QString& name = model.values.first();
+            if (isBlank(model)) {
+                report.leftOut << LeftOutModel{model.line, model.place, name, blank};
+                continue;
+            }
             lookup.bindValue(0, name);
             if (!lookup.exec())
                 failed(lookup);
             bool found = false;
+            bool before = false; // in the table before this import
             QString earlier;
             while (lookup.next()) {
                 found = true;
-                if (earlier.isEmpty())
-                    earlier = storedAt.value(lookup.value(0).toString());
+                const QString place = storedAt.value(lookup.value(0).toString());
+                if (place.isEmpty())
+                    before = true;
+                else if (earlier.isEmpty())
+                    earlier = place;
             }
             lookup.finish();
             const QString already =
                 QStringLiteral("the model \"%1\" is already in the database").arg(name);
-            if (found)
-                refuse(sourceName, model,
-                       earlier.isEmpty()
-                           ? already
-                           : QStringLiteral("the model \"%1\" repeats %2").arg(name, earlier));
+            if (found && before)
+                refuse(sourceName, model, already);
+            if (found) {
+                const QString repeats =
+                    QStringLiteral("the model \"%1\" repeats %2").arg(name, earlier);
+                if (rule == RepeatRule::Refuse)
+                    refuse(sourceName, model, repeats);
+                report.leftOut << LeftOutModel{model.line, model.place, name, repeats};
+                continue;
+            }
             for (int i = 0; i < columnCount; ++i) {
                 // A missing value is stored as an empty text, never as a null column.
                 const QString& value = model.values[i];
@@ -101,12 +130,12 @@ int addModels(const database::ModelStore& store, const QString& sourceName,
                 failed(insert);
             }
             storedAt.insert(name, model.place);
-            ++added;
+            ++report.added;
         }
         lookup.finish();
         insert.finish();
     });
-    return added;
+    return report;
 }
 
 } // namespace kvl::modeltools

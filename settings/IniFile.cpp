@@ -194,6 +194,16 @@ QString GetIniValue(const QString& section, const QString& key, const QString& f
     }
 }
 
+bool isSettingsFile(const QString& file)
+{
+    const QByteArray path = QFile::encodeName(file);
+    if (path.isEmpty() || path.contains('\0'))
+        return false;
+    struct stat info = {};
+    return ::stat(path.constData(), &info) == 0 && S_ISREG(info.st_mode) &&
+           info.st_size <= MaxIniFileBytes;
+}
+
 qint64 iniFileReads()
 {
     return g_fileReads.load(std::memory_order_relaxed);

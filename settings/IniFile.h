@@ -30,6 +30,11 @@ inline constexpr qint64 MaxIniFileBytes = 16 * 1024 * 1024;
 // U+FFFD for undecodable bytes. Safe to call from several threads.
 QString GetIniValue(const QString& section, const QString& key, const QString& file);
 
+// True when file is a settings file that GetIniValue reads values from: a regular file (a
+// symbolic link is followed) of at most MaxIniFileBytes. A caller that needs the file treats
+// every other one as missing.
+bool isSettingsFile(const QString& file);
+
 // How often this process has read the bytes of a settings file: for tests and diagnostics.
 qint64 iniFileReads();
 // Drops every kept file, so that the next read of each looks at its bytes again.

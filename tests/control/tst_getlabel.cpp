@@ -4,6 +4,7 @@
 #include "database/Recordset.h"
 #include "modeltools/ModelFile.h"
 #include "serial/SerialPort.h"
+#include "settings/IniFile.h"
 #include "tests/control/KorvelFixture.h"
 #include "tests/support/MasterTable.h"
 #include "tests/support/PrinterSim.h"
@@ -75,6 +76,12 @@ private slots:
                                                             << "OK" << QStringList{} << 1;
         QTest::newRow("info.ini missing") << "models" << QByteArray() << "KM-450M-144H"
                                           << "NG" << QStringList{"12", "12"} << 0;
+        QTest::newRow("info.ini over the size the reader reads")
+            << "models" << QByteArray("large") << "KM-450M-144H"
+            << "NG" << QStringList{"12", "12"} << 0;
+        QTest::newRow("model file made by another tool, model in other case")
+            << "no collation" << good << "km-450m-144h"
+            << "OK" << QStringList{} << 1;
         QTest::newRow("failure while printing")
             << "models" << good + failingFixedText() << "KM-450M-144H"
             << "NG" << QStringList{"100", "100"} << 0;
@@ -111,8 +118,24 @@ private slots:
             line.folder.write(QStringLiteral("Korvel_DB.mdb"), QByteArray(4096, '\x5a'));
         else if (database == QLatin1String("folder"))
             QVERIFY(QDir(line.folder.path()).mkdir(QStringLiteral("Korvel_DB.mdb")));
-        if (!ini.isEmpty())
+        if (database == QLatin1String("no collation")) {
+            // Its columns compare with letter case; the example's rows, models in upper case.
+            const QString file = line.folder.file(QStringLiteral("Korvel_DB.mdb"));
+            line.folder.write(QStringLiteral("Korvel_DB.mdb"), QByteArray());
+            kvl::test::createPlainMasterTable(file);
+            QList<QVariantList> values;
+            for (const QString& row : exampleRows)
+                values << QVariant(row.split(QLatin1Char(','))).toList();
+            kvl::test::insertRows(file, values);
+        }
+        if (ini == "large") {
+            // Sparse: the layout, then zeros up to one byte over the cap.
+            line.writeIni(quietSerialSections() + layout);
+            QVERIFY(QFile::resize(line.folder.file(QStringLiteral("info.ini")),
+                                  settings::MaxIniFileBytes + 1));
+        } else if (!ini.isEmpty()) {
             line.writeIni(ini);
+        }
         if (database == QLatin1String("windows copy")) {
             QVERIFY(QFile::rename(line.folder.file(QStringLiteral("Korvel_DB.mdb")),
                                   line.folder.file(QStringLiteral("KORVEL_DB.MDB"))));

@@ -55,6 +55,8 @@ private slots:
     void imageFailures();
     void picturePath_data();
     void picturePath();
+    void pictureInOtherLetterCase_data();
+    void pictureInOtherLetterCase();
 
     void changeableTextsTryEveryField();
     void changeableTextSkips();
@@ -265,6 +267,52 @@ void TestFixedItems::picturePath()
     QFETCH(QString, name);
     QFETCH(QString, path);
     QCOMPARE(kvl::label::picturePath("/line", name), path);
+}
+
+void TestFixedItems::pictureInOtherLetterCase_data()
+{
+    QTest::addColumn<QStringList>("files"); // the pictures in the folder, paths with "/"
+    QTest::addColumn<QString>("value");     // the item's Value
+    QTest::addColumn<QString>("loaded");    // the file drawn; empty: the job fails
+    QTest::newRow("name in the layout in other case") << QStringList{"logo.png"} << "Logo.PNG"
+                                                      << "logo.png";
+    QTest::newRow("file in other case, copied from Windows")
+        << QStringList{"LOGO.PNG"} << "logo.png"
+        << "LOGO.PNG";
+    QTest::newRow("folders and file in other case")
+        << QStringList{"Pics/Maker/logo.PNG"} << "pics\\MAKER\\Logo.png"
+        << "Pics/Maker/logo.PNG";
+    QTest::newRow("the exact name wins") << QStringList{"LOGO.PNG", "logo.png"} << "logo.png"
+                                         << "logo.png";
+    QTest::newRow("two in other case: neither chosen")
+        << QStringList{"LOGO.PNG", "Logo.png"} << "logo.png"
+        << "";
+    QTest::newRow("other letters keep their name") << QStringList{"logo-x.png"} << "logo_x.png"
+                                                   << "";
+}
+
+void TestFixedItems::pictureInOtherLetterCase()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, value);
+    QFETCH(QString, loaded);
+    LabelJob job;
+    for (const QString& file : files) {
+        QVERIFY(QDir(job.host.folder()).mkpath(QFileInfo(file).path()));
+        writePng(job.host.testFolder(), file, 4, 4);
+    }
+    job.host.layout["Fixed_Image_Print"]["Value"] = "True";
+    job.host.layout["Fixed_Img0"] = image(value);
+    job.run();
+    if (loaded.isEmpty()) {
+        QCOMPARE(job.host.raised, QStringList{"100"});
+        QVERIFY(job.logLines("DrawPicture").isEmpty());
+        return;
+    }
+    QCOMPARE(job.host.raised, QStringList());
+    const QString path = job.host.folder() + QLatin1Char('/') + loaded;
+    QCOMPARE(job.logLines("DrawPicture"),
+             QStringList{"DrawPicture=" + path + ",250,300,1440,1440"});
 }
 
 void TestFixedItems::changeableTextsTryEveryField()

@@ -1,4 +1,5 @@
 #include "label/PrintJob.h"
+#include "settings/IniFile.h"
 #include "tests/label/LabelJobFixture.h"
 
 #include <QDir>
@@ -206,19 +207,27 @@ void TestPrintJob::switchesReadWhenConditionsFail()
 
 void TestPrintJob::missingIniFile_data()
 {
-    QTest::addColumn<bool>("asFolder");
-    QTest::newRow("no file") << false;
-    QTest::newRow("a folder named info.ini") << true;
+    QTest::addColumn<QString>("instead"); // what stands under the name info.ini
+    QTest::newRow("no file") << "";
+    QTest::newRow("a folder named info.ini") << "folder";
+    QTest::newRow("a file over the size the settings reader reads") << "large file";
 }
 
 void TestPrintJob::missingIniFile()
 {
-    QFETCH(bool, asFolder);
+    QFETCH(QString, instead);
     LabelJob job;
     setUpFullLabel(job);
     job.host.removeIniFile();
-    if (asFolder)
+    if (instead == "folder")
         QVERIFY(QDir().mkdir(job.host.iniPath()));
+    if (instead == "large file") {
+        // Sparse: one byte over the cap costs no disk space.
+        QFile large(job.host.iniPath());
+        QVERIFY(large.open(QIODevice::WriteOnly));
+        QVERIFY(large.write("[PRINTER]\r\nSTATUS_CHK=False\r\n") > 0);
+        QVERIFY(large.resize(kvl::settings::MaxIniFileBytes + 1));
+    }
     job.run();
     QCOMPARE(job.host.errCode, QString("12"));
     QCOMPARE(job.host.raised, QStringList{"12"});

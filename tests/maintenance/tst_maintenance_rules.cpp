@@ -164,9 +164,10 @@ void TestMaintenanceRules::statements()
     QCOMPARE(updateSql(),
              QStringLiteral("update Master set MaxPower = ?, VoltageAtPmax = ?, CurrentAtPmax = ?, "
                             "OpenCircuitVoltage = ?, OpenCircuitCurrent = ?, MaxSystemVoltage = "
-                            "?, TxtLine = ?, Weight = ? where Model = ?"));
-    QCOMPARE(duplicateTestSql(), QStringLiteral("select * from Master where Model = ?"));
-    QCOMPARE(deleteSql(), QStringLiteral("delete from Master where Model = ?"));
+                            "?, TxtLine = ?, Weight = ? where Model collate nocase = ?"));
+    QCOMPARE(duplicateTestSql(),
+             QStringLiteral("select * from Master where Model collate nocase = ?"));
+    QCOMPARE(deleteSql(), QStringLiteral("delete from Master where Model collate nocase = ?"));
     QCOMPARE(searchSql(QStringLiteral("TxtLine")),
              QStringLiteral("select * from Master where TxtLine like ?"));
 }

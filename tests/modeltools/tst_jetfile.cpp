@@ -120,6 +120,7 @@ private slots:
     void dateTimeTexts();
     void refusesFilesItCannotRead_data();
     void refusesFilesItCannotRead();
+    void refusesAccessVersionsLaterThanTheLibraryReads();
     void refusesDamagedObjectProperties_data();
     void refusesDamagedObjectProperties();
     void refusesMissingTablesAndColumns_data();
@@ -134,8 +135,11 @@ void JetFileTest::recognisesFormatsBySignature_data()
     const QByteArray jet4 = readAll(jetTestFile("DateTestDatabase.mdb")).left(4096);
     QTest::newRow("Jet 3") << jet3 << int(kvl::modeltools::JetFormat::Jet3);
     QTest::newRow("Jet 4") << jet4 << int(kvl::modeltools::JetFormat::Jet4);
-    QTest::newRow("ACE") << QByteArray(jet4).replace(4, 16, QByteArray("Standard ACE DB\0", 16))
+    QTest::newRow("ACE") << readAll(jetTestFile("ASampleDatabase.accdb")).left(4096)
                          << int(kvl::modeltools::JetFormat::Ace);
+    QTest::newRow("ACE signature, Jet 4 version")
+        << QByteArray(jet4).replace(4, 16, QByteArray("Standard ACE DB\0", 16))
+        << int(kvl::modeltools::JetFormat::Jet4);
     QTest::newRow("SQLite") << QByteArray("SQLite format 3\0", 16) + QByteArray(4080, '\0')
                             << int(kvl::modeltools::JetFormat::NotJet);
     QTest::newRow("text") << QByteArray("Model,MaxPower\n")
@@ -157,7 +161,7 @@ void JetFileTest::recognisesFormatsBySignature()
 
 void JetFileTest::listsUserTablesAsMdbtoolsDoes()
 {
-    for (const QString name : {"nwind.mdb", "DateTestDatabase.mdb"}) {
+    for (const QString name : {"nwind.mdb", "DateTestDatabase.mdb", "ASampleDatabase.accdb"}) {
         const kvl::modeltools::JetFile file(jetTestFile(name));
         QCOMPARE(file.tables(), mdbTables(jetTestFile(name)));
     }
@@ -165,13 +169,16 @@ void JetFileTest::listsUserTablesAsMdbtoolsDoes()
              kvl::modeltools::JetFormat::Jet3);
     QCOMPARE(kvl::modeltools::JetFile(jetTestFile("DateTestDatabase.mdb")).format(),
              kvl::modeltools::JetFormat::Jet4);
+    const kvl::modeltools::JetFile ace(jetTestFile("ASampleDatabase.accdb"));
+    QCOMPARE(ace.format(), kvl::modeltools::JetFormat::Ace);
+    QCOMPARE(ace.textEncoding(), QStringLiteral("UTF-16LE"));
 }
 
 void JetFileTest::readsEveryTableAsMdbExportDoes_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("table");
-    for (const QString name : {"nwind.mdb", "DateTestDatabase.mdb"})
+    for (const QString name : {"nwind.mdb", "DateTestDatabase.mdb", "ASampleDatabase.accdb"})
         for (const QString& table : mdbTables(jetTestFile(name)))
             QTest::addRow("%s %s", qPrintable(name), qPrintable(table)) << name << table;
 }
@@ -394,6 +401,8 @@ void JetFileTest::refusesFilesItCannotRead_data()
         << "nwind.mdb" << qint64(-1) << QByteArray("secret") << 0 << "password";
     QTest::newRow("Jet 4 password") << "DateTestDatabase.mdb" << qint64(-1)
                                     << QByteArray("s\0e\0c\0r\0e\0t\0", 12) << 0 << "password";
+    QTest::newRow("ACE password") << "ASampleDatabase.accdb" << qint64(-1)
+                                  << QByteArray("s\0e\0c\0r\0e\0t\0", 12) << 0 << "password";
     QTest::newRow("not Jet") << "" << qint64(-1) << none << 0 << "not an Access";
     QTest::newRow("missing") << "absent" << qint64(-1) << none << 0 << "no such file";
 }
@@ -441,6 +450,29 @@ void JetFileTest::refusesFilesItCannotRead()
         QVERIFY2(what.contains(path), qPrintable(what));
     }
     QCOMPARE(readAll(path), before);
+}
+
+void JetFileTest::refusesAccessVersionsLaterThanTheLibraryReads()
+{
+    // The version byte (0x14) lies before the scrambled part of the header. 6 is the last the
+    // library reads.
+    for (const char version : {char(6), char(7)}) {
+        TestFolder folder;
+        QByteArray bytes = readAll(jetTestFile("ASampleDatabase.accdb"));
+        bytes[0x14] = version;
+        folder.write("new.accdb", bytes);
+        QCOMPARE(kvl::modeltools::jetFormatOf(folder.file("new.accdb")),
+                 kvl::modeltools::JetFormat::Ace);
+        try {
+            const kvl::modeltools::JetFile jet(folder.file("new.accdb"));
+            QCOMPARE(version, char(6));
+            QCOMPARE(jet.tables(), QStringList{"Asset Items"});
+        } catch (const kvl::modeltools::JetError& e) {
+            QCOMPARE(version, char(7));
+            QVERIFY2(QString::fromStdString(e.what()).contains("later than this program reads"),
+                     e.what());
+        }
+    }
 }
 
 // The properties of the objects in the table of contents, of which every Jet 4 file has many,

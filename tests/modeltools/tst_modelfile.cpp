@@ -22,6 +22,27 @@ using kvl::test::TestFolder;
 namespace
 {
 
+// The model file of a new folder: made by db init, or by another tool whose columns compare
+// with letter case.
+QString modelFile(const TestFolder& folder, bool madeByInit)
+{
+    if (madeByInit) {
+        kvl::modeltools::createModelDatabase(folder.path());
+    } else {
+        QFile(kvl::modelDatabasePath(folder.path())).open(QIODevice::WriteOnly);
+        kvl::test::createPlainMasterTable(kvl::modelDatabasePath(folder.path()));
+    }
+    return kvl::modelDatabasePath(folder.path());
+}
+
+QStringList modelsOf(const QList<QStringList>& rows)
+{
+    QStringList models;
+    for (const QStringList& row : rows)
+        models << row.value(0) + QLatin1Char('/') + row.value(1);
+    return models;
+}
+
 } // namespace
 
 class ModelFileTest : public QObject
@@ -34,6 +55,10 @@ private slots:
     void lookupsUseTheIndex_data();
     void lookupsUseTheIndex();
     void fileWithoutIndexKeepsWorking();
+    void lookupsIgnoreLetterCaseOnEveryFile_data();
+    void lookupsIgnoreLetterCaseOnEveryFile();
+    void importLeavesOutModelsTheLookupFindsTwice_data();
+    void importLeavesOutModelsTheLookupFindsTwice();
     void createRefusesExistingFile();
     void createRefusesMissingFolder();
     void importsExampleModels();
@@ -189,6 +214,109 @@ void ModelFileTest::fileWithoutIndexKeepsWorking()
     openModelQuery(c, rs, path, selectModelSql(Dialect::File), {QStringLiteral("KM-TWICE")});
     QCOMPARE(rs.RecordCount(), 2);
     QCOMPARE(rs.Value(1).toString(), QStringLiteral("410"));
+}
+
+void ModelFileTest::lookupsIgnoreLetterCaseOnEveryFile_data()
+{
+    QTest::addColumn<bool>("madeByInit");
+    QTest::addColumn<QString>("wanted");
+    QTest::addColumn<bool>("found");
+    for (const bool init : {true, false}) {
+        const char* kind = init ? "db init" : "no collation";
+        QTest::addRow("%s: same text", kind) << init << "KM-1É" << true;
+        QTest::addRow("%s: ASCII letters in other case", kind) << init << "km-1É" << true;
+        QTest::addRow("%s: other letters keep their case", kind) << init << "KM-1é" << false;
+        QTest::addRow("%s: a blank counts", kind) << init << "KM-1É " << false;
+        QTest::addRow("%s: a wildcard is ordinary", kind) << init << "KM-%" << false;
+    }
+}
+
+void ModelFileTest::lookupsIgnoreLetterCaseOnEveryFile()
+{
+    // A label's lookup, the window's duplicate test, its update and its delete all find the
+    // model as the old files' engine found it, whatever the file's own collation.
+    QFETCH(bool, madeByInit);
+    QFETCH(QString, wanted);
+    QFETCH(bool, found);
+    TestFolder folder;
+    const QString path = modelFile(folder, madeByInit);
+    kvl::test::insertRows(path, {kvl::test::modelRow("KM-1É", "410"), kvl::test::modelRow("KM-2")});
+
+    Connection c;
+    Recordset rs;
+    openModelQuery(c, rs, path, selectModelSql(Dialect::File), {wanted});
+    QCOMPARE(rs.RecordCount(), found ? 1 : 0);
+    if (found)
+        QCOMPARE(rs.Value(0).toString(), QStringLiteral("KM-1É"));
+    rs.Close();
+    c.Close();
+
+    QVariantList update;
+    for (int i = 1; i < 9; ++i)
+        update << QStringLiteral("500");
+    update << wanted;
+    openModelQuery(c, rs, path, updateModelSql(Dialect::File), update);
+    c.Close();
+    QCOMPARE(modelsOf(kvl::modeltools::listModels(folder.path())),
+             (QStringList{found ? "KM-1É/500" : "KM-1É/410", "KM-2/450"}));
+
+    openModelQuery(c, rs, path, deleteModelSql(Dialect::File), {wanted});
+    c.Close();
+    QCOMPARE(kvl::test::countRows(path), found ? 1 : 2);
+}
+
+void ModelFileTest::importLeavesOutModelsTheLookupFindsTwice_data()
+{
+    QTest::addColumn<bool>("madeByInit");
+    for (const bool init : {true, false})
+        QTest::newRow(init ? "db init" : "no collation") << init;
+}
+
+void ModelFileTest::importLeavesOutModelsTheLookupFindsTwice()
+{
+    // What repeats a model is what the lookup finds: on a file whose column compares with case
+    // as on one made by db init, whose unique index would refuse the same rows.
+    QFETCH(bool, madeByInit);
+    TestFolder folder;
+    modelFile(folder, madeByInit);
+    folder.write("m.csv", csvHeader() + csvRow("KM-1") + csvRow("km-1") + csvRow("  ") +
+                              csvRow("KM-2") + csvRow("KM-1") + csvRow("KM-1 ") + csvRow(""));
+    const auto store = ModelStore::file(kvl::modelDatabasePath(folder.path()));
+    const kvl::modeltools::ImportReport report = kvl::modeltools::importModels(
+        store, folder.file("m.csv"), kvl::modeltools::RepeatRule::LeaveOut);
+    QCOMPARE(report.added, 3);
+    QStringList leftOut;
+    for (const kvl::modeltools::LeftOutModel& model : report.leftOut)
+        leftOut << kvl::modeltools::describe(model);
+    QCOMPARE(leftOut, (QStringList{"line 3: the model \"km-1\" repeats line 2",
+                                   "line 4: the model name is empty",
+                                   "line 6: the model \"KM-1\" repeats line 2",
+                                   "line 8: the model name is empty"}));
+    QCOMPARE(report.leftOut.at(0).line, 3);
+    // The first row of each model is the one kept; a trailing blank makes another model.
+    QCOMPARE(modelsOf(kvl::modeltools::listModels(folder.path())),
+             (QStringList{"KM-1/450", "KM-2/450", "KM-1 /450"}));
+
+    // Refused as a whole, the same rows change nothing.
+    TestFolder strict;
+    const QString path = modelFile(strict, madeByInit);
+    strict.write("m.csv", csvHeader() + csvRow("KM-1") + csvRow("km-1"));
+    try {
+        kvl::modeltools::importModels(ModelStore::file(path), strict.file("m.csv"),
+                                      kvl::modeltools::RepeatRule::Refuse);
+        QFAIL("imported a repeated model");
+    } catch (const kvl::modeltools::ModelFileError& e) {
+        QCOMPARE(e.line(), 3);
+        QVERIFY2(QString::fromStdString(e.what()).contains("repeats line 2"), e.what());
+    }
+    QCOMPARE(kvl::test::countRows(path), 0);
+
+    // A model already in the table is no repeat of the source: the import is refused.
+    folder.write("more.csv", csvHeader() + csvRow("KM-3") + csvRow("km-2"));
+    QVERIFY_THROWS_EXCEPTION(kvl::modeltools::ModelFileError,
+                             kvl::modeltools::importModels(store, folder.file("more.csv"),
+                                                           kvl::modeltools::RepeatRule::LeaveOut));
+    QCOMPARE(kvl::test::countRows(kvl::modelDatabasePath(folder.path())), 3);
 }
 
 void ModelFileTest::createRefusesExistingFile()

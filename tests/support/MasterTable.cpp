@@ -32,6 +32,19 @@ void dropModelIndex(const QString& path)
     });
 }
 
+void createPlainMasterTable(const QString& path)
+{
+    withSqliteFile(path, [&](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("create table Master (Model TEXT, MaxPower TEXT, VoltageAtPmax "
+                                   "TEXT, CurrentAtPmax TEXT, OpenCircuitVoltage TEXT, "
+                                   "OpenCircuitCurrent TEXT, MaxSystemVoltage TEXT, TxtLine "
+                                   "TEXT, Weight TEXT)")) ||
+            !q.exec(QStringLiteral("create unique index Master_Model on Master (Model)")))
+            qFatal("fixture cannot make the table: %s", qPrintable(q.lastError().text()));
+    });
+}
+
 int countRows(const QString& path)
 {
     int count = -1;

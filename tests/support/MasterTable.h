@@ -18,6 +18,11 @@ void insertRows(const QString& path, const QList<QVariantList>& rows);
 // installations and other tools made them: such a file may hold a model twice.
 void dropModelIndex(const QString& path);
 
+// Makes the file at path hold an empty table Master as another tool makes it: nine TEXT
+// columns without a collation, so that they compare with letter case, and a plain unique index
+// on Model.
+void createPlainMasterTable(const QString& path);
+
 // Number of rows in the table.
 int countRows(const QString& path);
 

@@ -1,5 +1,6 @@
 #include "tests/support/MdbTools.h"
 
+#include <QFile>
 #include <QProcess>
 
 namespace kvl::test
@@ -27,6 +28,23 @@ QByteArray output(const QString& program, const QStringList& arguments)
 QString jetTestFile(const QString& name)
 {
     return QStringLiteral(KVL_JET_DATA "/") + name;
+}
+
+bool writeJetWithRepeatedModels(const QString& path)
+{
+    QFile source(jetTestFile(QStringLiteral("DateTestDatabase.mdb")));
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray bytes = source.readAll();
+    // Jet 4 keeps these short texts compressed: one byte a character.
+    const QByteArray year("Year 1999");
+    const QByteArray older("Pre-1000 years");
+    if (bytes.count(year) != 1 || bytes.count(older) != 2)
+        return false;
+    bytes.replace(year, QByteArray(year.size(), ' '));
+    bytes.replace(older, QByteArray("PRE-1900 YEARS"));
+    QFile target(path);
+    return target.open(QIODevice::WriteOnly) && target.write(bytes) == bytes.size();
 }
 
 QList<QStringList> mdbExport(const QString& file, const QString& table, const QStringList& options)

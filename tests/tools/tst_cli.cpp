@@ -60,6 +60,34 @@ private slots:
         QVERIFY(list.lines.first().startsWith(QLatin1String("KM-")));
     }
 
+    void csvImportLeavesOutRepeatsUnlessStrict()
+    {
+        TestFolder folder;
+        QCOMPARE(kvllabel({"db", "init", folder.path()}).exitCode, 0);
+        folder.write(QStringLiteral("m.csv"), csvHeader() + "KM-1,410,1,1,1,1,1,t,1\n" +
+                                                  "km-1,420,1,1,1,1,1,t,1\n" +
+                                                  " ,1,1,1,1,1,1,t,1\n" + "KM-2,1,1,1,1,1,1,t,1\n");
+        const Run strict =
+            kvllabel({"db", "import", folder.path(), folder.file("m.csv"), "--strict"});
+        QCOMPARE(strict.exitCode, 1);
+        QVERIFY2(strict.errors.contains("line 4: the model name is empty"),
+                 qPrintable(strict.errors));
+        QCOMPARE(kvllabel({"db", "list", folder.path()}).lines, QStringList());
+
+        const Run run = kvllabel({"db", "import", folder.path(), folder.file("m.csv")});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.lines,
+                 QStringList{"imported 2 models; 2 left out (listed on standard error)"});
+        QVERIFY2(run.errors.contains(folder.file("m.csv") +
+                                     ": left out line 3: the model \"km-1\" repeats line 2"),
+                 qPrintable(run.errors));
+        QVERIFY2(run.errors.contains("left out line 4: the model name is empty"),
+                 qPrintable(run.errors));
+        const Run list = kvllabel({"db", "list", folder.path()});
+        QCOMPARE(list.lines.size(), 2);
+        QVERIFY(list.lines.first().startsWith(QLatin1String("KM-1\t410\t")));
+    }
+
     void printAnswersFirstThenTheCodes()
     {
         ExampleLine line;

@@ -1,7 +1,9 @@
 // Bringing a line's old Access (Jet) model file over with the kvllabel command line, on real
 // Jet files, checked against mdbtools' own export program.
 
+#include "tests/support/MasterTable.h"
 #include "tests/support/MdbTools.h"
+#include "tests/support/ModelRows.h"
 #include "tests/support/TestFolder.h"
 #include "tests/tools/CliRun.h"
 
@@ -57,6 +59,22 @@ QList<QStringList> exported(const QString& file, const QString& table, const QSt
 
 const QString customerColumns = QStringLiteral(
     "CustomerID,CompanyName,ContactName,ContactTitle,Address,City,Region,PostalCode,Country");
+// Nine columns of the table Asset Items of the ACE file, its column Model first.
+const QString assetColumns = QStringLiteral(
+    "Model,Cost,Warranty,Asset No,Supplier No,Tax Scale,Serial No,Description,Acquired");
+// Nine columns of the table DateTest of the Jet 4 file, its short texts as the model.
+const QString dateTestColumns =
+    QStringLiteral("ShortTextCol,IDCol,LongTextCol,IDCol,IDCol,IDCol,IDCol,IDCol,ShortTextCol");
+
+// The lines of standard error that list the rows an import left out.
+QStringList leftOutLines(const QString& errors)
+{
+    QStringList lines;
+    for (const QString& line : errors.split(QLatin1Char('\n')))
+        if (line.contains(QLatin1String(": left out ")))
+            lines << line.section(QLatin1String(": left out "), 1);
+    return lines;
+}
 
 // A line folder with the example layout and a database made by db init.
 struct Line {
@@ -113,6 +131,122 @@ private slots:
         QCOMPARE(rows[5].mid(0, 3), (QStringList{"No new line", "6", "New line\r\nin field"}));
     }
 
+    void importsAnAceFileKeepingTheFirstRowOfEachModel()
+    {
+        Line line;
+        const QString ace = jetTestFile("ASampleDatabase.accdb");
+        const Run run = kvllabel({"db", "import", line.folder.path(), ace, "--table", "Asset Items",
+                                  "--columns", assetColumns});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.lines,
+                 QStringList{"imported 17 models; 48 left out (listed on standard error)"});
+
+        // The first row of each model, letter case of ASCII letters ignored ("220zx" of rows
+        // 13 and 14 is the "220ZX" of row 1), as the old lookup found it.
+        const QList<QStringList> source = exported(ace, "Asset Items", assetColumns.split(','));
+        QCOMPARE(source.size(), 65);
+        const QList<int> kept{1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 18, 19, 20, 24, 25, 28, 65};
+        QList<QStringList> expected;
+        for (int row : kept)
+            expected << source[row - 1];
+        const QList<QStringList> stored = masterRows(line.database());
+        QCOMPARE(stored.size(), 17);
+        for (qsizetype i = 0; i < stored.size(); ++i) {
+            // Money and dates are written by each reader in its own form.
+            QCOMPARE(stored[i].mid(2, 6), expected[i].mid(2, 6));
+            QCOMPARE(stored[i][0], expected[i][0]);
+        }
+
+        const QStringList leftOut = leftOutLines(run.errors);
+        QCOMPARE(leftOut.size(), 48);
+        QCOMPARE(leftOut.first(), QStringLiteral("row 7 of the table Asset Items: the model "
+                                                 "\"GasRiser\" repeats row 3 of the table "
+                                                 "Asset Items"));
+        QVERIFY2(leftOut.contains(QStringLiteral("row 13 of the table Asset Items: the model "
+                                                 "\"220zx\" repeats row 1 of the table Asset "
+                                                 "Items")),
+                 qPrintable(run.errors));
+        QVERIFY2(run.errors.contains(ace), qPrintable(run.errors));
+        int row = 0;
+        for (const QString& line : leftOut) {
+            const int now = line.section(' ', 1, 1).toInt();
+            QVERIFY2(now > row && !kept.contains(now), qPrintable(line));
+            row = now;
+        }
+    }
+
+    void importAndConvertLeaveOutRepeatedAndBlankModels()
+    {
+        TestFolder source;
+        QVERIFY(writeJetWithRepeatedModels(source.file("old.mdb")));
+        // The fixture as mdbtools reads it.
+        const QList<QStringList> rows =
+            exported(source.file("old.mdb"), "DateTest", {"IDCol", "ShortTextCol"});
+        QCOMPARE(rows, (QList<QStringList>{{"1", "Hello"},
+                                           {"2", "         "},
+                                           {"3", "Pre-1900 years"},
+                                           {"4", "PRE-1900 YEARS"},
+                                           {"5", "Escaped new line \\r\\n in field"},
+                                           {"6", "No new line"}}));
+        const QStringList listed{
+            "row 2 of the table DateTest: the model name is empty",
+            "row 4 of the table DateTest: the model \"PRE-1900 YEARS\" repeats row 3 of the "
+            "table DateTest"};
+
+        Line imported;
+        const Run run = kvllabel({"db", "import", imported.folder.path(), source.file("old.mdb"),
+                                  "--table", "DateTest", "--columns", dateTestColumns});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.lines,
+                 QStringList{"imported 4 models; 2 left out (listed on standard error)"});
+        QCOMPARE(leftOutLines(run.errors), listed);
+        QStringList ids;
+        for (const QStringList& row : masterRows(imported.database()))
+            ids << row[1];
+        QCOMPARE(ids, (QStringList{"1", "3", "5", "6"}));
+
+        Line converted(false);
+        converted.folder.write("Korvel_DB.mdb", readAll(source.file("old.mdb")));
+        const Run convert = kvllabel({"db", "convert", converted.folder.path(), "--table",
+                                      "DateTest", "--columns", dateTestColumns});
+        QCOMPARE(convert.exitCode, 0);
+        QVERIFY2(convert.lines.value(0).contains(
+                     ": 4 models, 2 rows left out (listed on standard error); the Access file"),
+                 qPrintable(convert.lines.join('\n')));
+        QCOMPARE(leftOutLines(convert.errors), listed);
+        QCOMPARE(masterRows(converted.database()), masterRows(imported.database()));
+
+        // The model prints from the first of its rows, whatever case the scan has.
+        const Run print = kvllabel({"print", converted.folder.path(), "pre-1900 YEARS", "--output",
+                                    converted.folder.file("label.png")});
+        QCOMPARE(print.lines, QStringList{"OK"});
+
+        // --strict refuses the same file and leaves the folder as it was.
+        Line strict(false);
+        strict.folder.write("Korvel_DB.mdb", readAll(source.file("old.mdb")));
+        const QStringList files = entries(strict.folder.path());
+        const Run refused = kvllabel({"db", "convert", strict.folder.path(), "--strict", "--table",
+                                      "DateTest", "--columns", dateTestColumns});
+        QCOMPARE(refused.exitCode, 1);
+        QVERIFY2(refused.errors.contains("row 2 of the table DateTest: the model name is empty"),
+                 qPrintable(refused.errors));
+        QCOMPARE(entries(strict.folder.path()), files);
+        QCOMPARE(readAll(strict.database()), readAll(source.file("old.mdb")));
+    }
+
+    void convertsAnAceFolderDatabase()
+    {
+        Line line(false);
+        line.folder.write("Korvel_DB.mdb", readAll(jetTestFile("ASampleDatabase.accdb")));
+        const Run convert = kvllabel({"db", "convert", line.folder.path(), "--table", "Asset Items",
+                                      "--columns", assetColumns});
+        QCOMPARE(convert.exitCode, 0);
+        QVERIFY2(convert.lines.value(0).contains(": 17 models, 48 rows left out"),
+                 qPrintable(convert.lines.join('\n')));
+        QCOMPARE(readAll(line.database() + ".jet"), readAll(jetTestFile("ASampleDatabase.accdb")));
+        QCOMPARE(masterRows(line.database()).size(), 17);
+    }
+
     void refusedImportsChangeNothing_data()
     {
         QTest::addColumn<QString>("source");
@@ -132,18 +266,30 @@ private slots:
             << "nwind.mdb" << qint64(-1)
             << QStringList{"--table", "Customers", "--columns", customerColumns.section(',', 0, 7)}
             << "8 source columns";
-        QTest::newRow("repeated model")
+        QTest::newRow("repeated model, --strict")
             << "nwind.mdb" << qint64(-1)
             << QStringList{"--table", "Orders", "--columns",
                            "CustomerID,OrderID,EmployeeID,OrderDate,RequiredDate,ShippedDate,"
-                           "ShipVia,Freight,ShipName"}
-            << "repeats row";
-        QTest::newRow("blank model")
+                           "ShipVia,Freight,ShipName",
+                           "--strict"}
+            << "row 10 of the table Orders: the model \"MEREP\" repeats row 3 of";
+        QTest::newRow("blank model, --strict first")
             << "nwind.mdb" << qint64(-1)
-            << QStringList{"--table", "Customers", "--columns",
+            << QStringList{"--strict", "--table", "Customers", "--columns",
                            "Region,CompanyName,ContactName,ContactTitle,Address,City,CustomerID,"
                            "PostalCode,Country"}
             << "model name is empty";
+        QTest::newRow("repeated model, ACE, --strict")
+            << "ASampleDatabase.accdb" << qint64(-1)
+            << QStringList{"--table", "Asset Items", "--strict", "--columns", assetColumns}
+            << "row 7 of the table Asset Items: the model \"GasRiser\" repeats row 3";
+        QTest::newRow("a model already in the database")
+            << "ASampleDatabase.accdb" << qint64(-1)
+            << QStringList{"--table", "Asset Items", "--columns",
+                           "Make,Cost,Warranty,Asset No,Supplier No,Tax Scale,Serial No,"
+                           "Description,Acquired"}
+            << "row 1 of the table Asset Items: the model \"GEO Rocket\" is already in the "
+               "database";
         QTest::newRow("picture column")
             << "nwind.mdb" << qint64(-1)
             << QStringList{"--table", "Categories", "--columns",
@@ -160,6 +306,8 @@ private slots:
         QFETCH(QString, reason);
 
         Line line;
+        // Models that the Make column of the ACE file names.
+        kvl::test::insertRows(line.database(), {kvl::test::modelRow("geo rocket")});
         line.folder.write("old.mdb", source.isEmpty() ? QByteArray(4096, '\x7f')
                                                       : readAll(jetTestFile(source)));
         if (cutTo >= 0)
@@ -300,11 +448,12 @@ private slots:
         QTest::newRow("backup name taken") << qint64(-1) << true << customers << "already exists";
         QTest::newRow("no table Master")
             << qint64(-1) << false << QStringList() << "has no table Master";
-        QTest::newRow("repeated model")
+        QTest::newRow("repeated model, --strict")
             << qint64(-1) << false
             << QStringList{"--table", "Orders", "--columns",
                            "ShipCountry,OrderID,EmployeeID,OrderDate,RequiredDate,ShippedDate,"
-                           "ShipVia,Freight,ShipName"}
+                           "ShipVia,Freight,ShipName",
+                           "--strict"}
             << "repeats row";
     }
 

@@ -68,6 +68,41 @@ private slots:
                  QStringList{QStringLiteral("94")});
     }
 
+    // The server tells models apart as a line's file does: an ACE table whose Model column
+    // repeats models, some in other letter case, comes over with the first row of each.
+    void importsAnAceFileKeepingTheFirstRowOfEachModel()
+    {
+        QVERIFY2(m_cluster.error().isEmpty(), qPrintable(m_cluster.error()));
+        kvllabel({"db", "init", "--service", m_cluster.service()}); // made already, or now
+        m_cluster.clearModels();
+        const QString ace = jetTestFile(QStringLiteral("ASampleDatabase.accdb"));
+        const QStringList options{
+            "--table", "Asset Items", "--columns",
+            "Model,Cost,Warranty,Asset No,Supplier No,Tax Scale,Serial No,Description,Acquired"};
+
+        const Run strict = kvllabel(
+            QStringList{"db", "import", ace, "--service", m_cluster.service(), "--strict"} +
+            options);
+        QCOMPARE(strict.exitCode, 1);
+        QVERIFY2(strict.errors.contains("row 7 of the table Asset Items: the model \"GasRiser\" "
+                                        "repeats row 3"),
+                 qPrintable(strict.errors));
+        QCOMPARE(m_cluster.adminQuery(QStringLiteral("select count(*) from master")),
+                 QStringList{QStringLiteral("0")});
+
+        const Run run =
+            kvllabel(QStringList{"db", "import", ace, "--service", m_cluster.service()} + options);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.lines,
+                 QStringList{"imported 17 models; 48 left out (listed on standard error)"});
+        QVERIFY2(run.errors.contains("row 13 of the table Asset Items: the model \"220zx\" "
+                                     "repeats row 1"),
+                 qPrintable(run.errors));
+        QCOMPARE(m_cluster.adminQuery(QStringLiteral("select count(*) from master where model "
+                                                     "in ('220ZX', 'GasRiser', 'Cruncher')")),
+                 QStringList{QStringLiteral("3")});
+    }
+
     // A line still on its Access file is the one a user copies to the server first: the copy
     // fails, and says how to bring the file over instead of only that it is no database.
     void copyOfAnAccessLineNamesTheConversion()

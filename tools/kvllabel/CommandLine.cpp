@@ -33,9 +33,39 @@ std::optional<QHash<QString, QString>> options(const QStringList& args, int from
     return result;
 }
 
-int importedModels(int added)
+bool takeFlag(QStringList& args, int from, const QString& flag)
 {
-    out() << "imported " << added << " models\n";
+    bool found = false;
+    for (int i = from; i < args.size();) {
+        if (args[i] == flag) {
+            args.removeAt(i);
+            found = true;
+        } else {
+            i += 2; // an option name and its value
+        }
+    }
+    return found;
+}
+
+modeltools::RepeatRule repeatRule(bool strict)
+{
+    return strict ? modeltools::RepeatRule::Refuse : modeltools::RepeatRule::LeaveOut;
+}
+
+void listLeftOut(const QList<modeltools::LeftOutModel>& leftOut, const QString& source)
+{
+    for (const modeltools::LeftOutModel& model : leftOut)
+        err() << "kvllabel: " << source << ": left out " << modeltools::describe(model) << "\n";
+    err().flush();
+}
+
+int importedModels(const modeltools::ImportReport& report, const QString& source)
+{
+    listLeftOut(report.leftOut, source);
+    out() << "imported " << report.added << " models";
+    if (!report.leftOut.isEmpty())
+        out() << "; " << report.leftOut.size() << " left out (listed on standard error)";
+    out() << "\n";
     return 0;
 }
 

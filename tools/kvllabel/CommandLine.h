@@ -1,5 +1,7 @@
 #pragma once
 
+#include "modeltools/ModelImport.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -23,9 +25,20 @@ QTextStream& err();
 std::optional<QHash<QString, QString>> options(const QStringList& args, int from,
                                                const QStringList& known);
 
-// Tells on standard output how many models an import added; returns the exit status of
-// success.
-int importedModels(int added);
+// Removes the option flag (one without a value, such as --strict) from args[from] on, where
+// it stands in the place of an option name; true when it was there.
+bool takeFlag(QStringList& args, int from, const QString& flag);
+
+// What --strict asks of an import: refuse it all for a repeated or blank model, rather than
+// leave such models out.
+modeltools::RepeatRule repeatRule(bool strict);
+
+// Tells on standard output how many models an import added and how many it left out; each
+// model left out is listed on standard error with its place in the source and why. Returns the
+// exit status of success.
+int importedModels(const modeltools::ImportReport& report, const QString& source);
+// Lists the models that an import of source left out on standard error, one a line.
+void listLeftOut(const QList<modeltools::LeftOutModel>& leftOut, const QString& source);
 // Writes model rows on standard output, one a line, the values apart by tabs; returns the exit
 // status of success.
 int listRows(const QList<QStringList>& rows);

@@ -33,9 +33,10 @@ int usage()
              "  kvllabel models FOLDER\n"
              "  kvllabel ini FILE SECTION KEY\n"
              "  kvllabel db init FOLDER\n"
-             "  kvllabel db import FOLDER FILE.csv\n"
-             "  kvllabel db import FOLDER OLD.mdb [--table Master] [--columns C1,...,C9]\n"
-             "  kvllabel db convert FOLDER [--table Master] [--columns C1,...,C9]\n"
+             "  kvllabel db import FOLDER FILE.csv [--strict]\n"
+             "  kvllabel db import FOLDER OLD.mdb|OLD.accdb [--table Master] [--columns "
+             "C1,...,C9] [--strict]\n"
+             "  kvllabel db convert FOLDER [--table Master] [--columns C1,...,C9] [--strict]\n"
              "  kvllabel db list FOLDER\n"
           << serverUsage();
     err().flush();
@@ -212,8 +213,13 @@ int database(const QStringList& args)
             out() << "created " << modelDatabasePath(folder) << "\n";
             return 0;
         }
-        if (verb == QLatin1String("import") && args.size() == 4) {
-            return importedModels(modeltools::importModels(folder, args[3]));
+        QStringList csv = args;
+        const bool strict = takeFlag(csv, 4, QStringLiteral("--strict"));
+        if (verb == QLatin1String("import") && csv.size() == 4) {
+            return importedModels(
+                modeltools::importModels(database::ModelStore::file(modelDatabasePath(folder)),
+                                         csv[3], repeatRule(strict)),
+                csv[3]);
         }
         if (verb == QLatin1String("list") && args.size() == 3) {
             noteJetDatabase(folder);

@@ -24,8 +24,9 @@ const char* serverUsage()
 {
     return "  kvllabel db init --service NAME\n"
            "  kvllabel db copy FOLDER --service NAME\n"
-           "  kvllabel db import FILE.csv --service NAME\n"
-           "  kvllabel db import OLD.mdb --service NAME [--table Master] [--columns C1,...,C9]\n"
+           "  kvllabel db import FILE.csv --service NAME [--strict]\n"
+           "  kvllabel db import OLD.mdb|OLD.accdb --service NAME [--table Master] [--columns "
+           "C1,...,C9] [--strict]\n"
            "  kvllabel db list --service NAME\n";
 }
 
@@ -60,8 +61,11 @@ int runServerDatabase(const QStringList& args)
         }
         if (verb == QLatin1String("import") && !rest.isEmpty() && looksLikeAccessFile(rest.first()))
             return runJetImportInto(server, rest);
-        if (verb == QLatin1String("import") && rest.size() == 1) {
-            return importedModels(modeltools::importModels(server, rest.first()));
+        QStringList csv = rest;
+        const bool strict = takeFlag(csv, 1, QStringLiteral("--strict"));
+        if (verb == QLatin1String("import") && csv.size() == 1) {
+            return importedModels(modeltools::importModels(server, csv.first(), repeatRule(strict)),
+                                  csv.first());
         }
         if (verb == QLatin1String("list") && rest.isEmpty()) {
             return listRows(modeltools::listModels(server));

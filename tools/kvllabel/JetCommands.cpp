@@ -47,15 +47,19 @@ private:
 struct JetOptions {
     QString table = QStringLiteral("Master");
     QStringList columns;
+    modeltools::RepeatRule repeats = modeltools::RepeatRule::LeaveOut;
 };
 
-// --table NAME and --columns C1,...,C9 after the positional arguments.
-std::optional<JetOptions> jetOptions(const QStringList& args, int from)
+// --table NAME, --columns C1,...,C9 and --strict after the positional arguments.
+std::optional<JetOptions> jetOptions(QStringList args, int from)
 {
+    const bool strict = takeFlag(args, from, QStringLiteral("--strict"));
     const auto given = options(args, from, {QStringLiteral("table"), QStringLiteral("columns")});
     if (!given)
         return std::nullopt;
     JetOptions jet;
+    if (strict)
+        jet.repeats = modeltools::RepeatRule::Refuse;
     jet.table = given->value(QStringLiteral("table"), jet.table);
     if (given->contains(QStringLiteral("columns")))
         jet.columns = given->value(QStringLiteral("columns")).split(QLatin1Char(','));
@@ -65,25 +69,29 @@ std::optional<JetOptions> jetOptions(const QStringList& args, int from)
 int usage()
 {
     err() << "usage:\n"
-             "  kvllabel db import FOLDER OLD.mdb [--table Master] [--columns C1,...,C9]\n"
-             "  kvllabel db import OLD.mdb --service NAME [--table Master] [--columns C1,...,C9]\n"
-             "  kvllabel db convert FOLDER [--table Master] [--columns C1,...,C9]\n";
+             "  kvllabel db import FOLDER OLD.mdb|OLD.accdb [--table Master] [--columns "
+             "C1,...,C9] [--strict]\n"
+             "  kvllabel db import OLD.mdb|OLD.accdb --service NAME [--table Master] [--columns "
+             "C1,...,C9] [--strict]\n"
+             "  kvllabel db convert FOLDER [--table Master] [--columns C1,...,C9] [--strict]\n";
     return 2;
 }
 
-// The import with the options from args[from] on, told as the import commands tell it.
-template <typename Import> int importJet(const QStringList& args, int from, const Import& import)
+// The import of source with the options from args[from] on, told as the import commands tell
+// it.
+template <typename Import>
+int importJet(const QStringList& args, int from, const QString& source, const Import& import)
 {
     const auto options = jetOptions(args, from);
     if (!options)
         return usage();
     try {
-        int added = 0;
+        modeltools::ImportReport report;
         {
             const LibraryChatterToStderr quiet;
-            added = import(*options);
+            report = import(*options);
         }
-        return importedModels(added);
+        return importedModels(report, source);
     } catch (const std::exception& e) {
         return failed(e);
     }
@@ -112,8 +120,10 @@ int runJetImport(const QStringList& args)
 {
     if (args.size() < 4)
         return usage();
-    return importJet(args, 4, [&args](const JetOptions& options) {
-        return modeltools::importJetModels(args[2], args[3], options.table, options.columns);
+    return importJet(args, 4, args[3], [&args](const JetOptions& options) {
+        return modeltools::importJetModels(
+            database::ModelStore::file(kvl::modelDatabasePath(args[2])), args[3], options.table,
+            options.columns, options.repeats);
     });
 }
 
@@ -121,9 +131,9 @@ int runJetImportInto(const database::ModelStore& store, const QStringList& fileA
 {
     if (fileAndOptions.isEmpty())
         return usage();
-    return importJet(fileAndOptions, 1, [&](const JetOptions& options) {
+    return importJet(fileAndOptions, 1, fileAndOptions.first(), [&](const JetOptions& options) {
         return modeltools::importJetModels(store, fileAndOptions.first(), options.table,
-                                           options.columns);
+                                           options.columns, options.repeats);
     });
 }
 
@@ -139,15 +149,19 @@ int runConvert(const QStringList& args)
         modeltools::JetConversion done;
         {
             const LibraryChatterToStderr quiet;
-            done = modeltools::convertJetDatabase(folder, options->table, options->columns);
+            done = modeltools::convertJetDatabase(folder, options->table, options->columns,
+                                                  options->repeats);
         }
         if (!done.converted) {
             out() << kvl::modelDatabasePath(folder)
                   << " is already a model database; nothing to do\n";
             return 0;
         }
-        out() << "converted " << kvl::modelDatabasePath(folder) << ": " << done.models
-              << " models; the Access file is kept as " << done.keptAs << "\n";
+        listLeftOut(done.leftOut, kvl::modelDatabasePath(folder));
+        out() << "converted " << kvl::modelDatabasePath(folder) << ": " << done.models << " models";
+        if (!done.leftOut.isEmpty())
+            out() << ", " << done.leftOut.size() << " rows left out (listed on standard error)";
+        out() << "; the Access file is kept as " << done.keptAs << "\n";
         return 0;
     } catch (const std::exception& e) {
         return failed(e);

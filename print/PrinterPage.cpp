@@ -4,6 +4,7 @@
 
 #include "print/PrinterQueue.h"
 #include "print/RasterHeader.h"
+#include "print/Scheduler.h"
 #include "render/PrintingSurface.h"
 
 #include <QByteArray>
@@ -29,6 +30,10 @@ namespace kvl::print
 namespace
 {
 
+// The resolution that a page whose queue names none is laid out for: it sets only how the
+// label's sizes are rounded to dots, since such a queue takes the label as a PDF.
+constexpr double NominalDpi = 300.0;
+
 struct PpdCloser {
     void operator()(ppd_file_t* ppd) const { ppdClose(ppd); }
 };
@@ -40,8 +45,10 @@ public:
     explicit PpdCopy(const QString& queue)
     {
         time_t modified = 0;
-        const http_status_t status = cupsGetPPD3(CUPS_HTTP_DEFAULT, queue.toUtf8().constData(),
+        const http_status_t status = cupsGetPPD3(schedulerConnection(), queue.toUtf8().constData(),
                                                  &modified, m_path, sizeof m_path);
+        if (status != HTTP_STATUS_OK && schedulerFellSilent())
+            throw render::SurfaceError(schedulerSilence());
         if (status != HTTP_STATUS_OK) {
             m_path[0] = '\0';
             m_status = status;
@@ -136,6 +143,23 @@ bool takesCupsRaster(const ppd_file_t& ppd)
     return false;
 }
 
+// The print system's label driver turns the raster header's copy count into the printer's
+// quantity command for ZPL only; for EPL it writes one label per page whatever the count, and
+// no other raster driver is known to keep the count. Every other driver gets each copy as a
+// page of its own.
+bool driverPrintsHeaderCopies(const ppd_file_t& ppd)
+{
+    constexpr int LabelDriverZpl = 0x12; // cupsModelNumber of the label driver's ZPL model
+    if (ppd.manual_copies)
+        return false;
+    for (int i = 0; i < ppd.num_filters; ++i) {
+        const QList<QByteArray> filter = QByteArray(ppd.filters[i]).simplified().split(' ');
+        if (filter.value(0) == "application/vnd.cups-raster" && filter.value(2) == "rastertolabel")
+            return ppd.model_number == LabelDriverZpl;
+    }
+    return false;
+}
+
 // "300dpi", "600x300dpi": dots per inch across and down; 0 when the text is none of these.
 std::pair<double, double> parseResolution(QByteArray text)
 {
@@ -209,15 +233,22 @@ PrinterPage pageOf(const QString& queue, ppd_file_t& ppdFile,
         throw render::SurfaceError(
             QStringLiteral("print queue %1 names no default page size").arg(queue));
     page.media = QString::fromUtf8(size->name);
+    // A custom size is marked as "Custom" alone; a job names it with its size (in points).
+    if (page.media == QLatin1String("Custom"))
+        page.media = QStringLiteral("Custom.%1x%2")
+                         .arg(QString::number(double(size->width), 'f', 2),
+                              QString::number(double(size->length), 'f', 2));
     page.pagePoints = QSizeF(size->width, size->length);
     page.printablePoints = QRectF(QPointF(size->left, size->length - size->top),
                                   QPointF(size->right, size->length - size->bottom));
 
+    // A PostScript or Foomatic description names no resolution: the page is left without one
+    // for its caller to fill in.
     const auto [dpiX, dpiY] = resolutionOf(*ppd);
-    page.dpiX = dpiX;
-    page.dpiY = dpiY;
-    if (!(page.dpiX > 0 && page.dpiY > 0))
-        throw render::SurfaceError(QStringLiteral("print queue %1 names no resolution").arg(queue));
+    if (dpiX > 0 && dpiY > 0) {
+        page.dpiX = dpiX;
+        page.dpiY = dpiY;
+    }
 
     // The raster header is worked out only for a raster driver: the page setup code of a
     // PostScript driver is more than libcups interprets.
@@ -227,7 +258,7 @@ PrinterPage pageOf(const QString& queue, ppd_file_t& ppdFile,
             throw render::SurfaceError(QStringLiteral("print queue %1 has no usable page setup: %2")
                                            .arg(queue, QString::fromUtf8(cupsRasterErrorString())));
         const cups_page_header2_t& h = header->header;
-        header->manualCopies = ppd->manual_copies != 0;
+        header->manualCopies = !driverPrintsHeaderCopies(*ppd);
         page.dpiX = h.HWResolution[0];
         page.dpiY = h.HWResolution[1];
         page.bilevelRasterDriver = h.cupsBitsPerColor == 1 && h.cupsColorSpace == CUPS_CSPACE_K &&
@@ -245,7 +276,10 @@ PrinterPage printerPageFromPpd(const QString& queue, const QString& ppdPath,
                                const QList<std::pair<QString, QString>>& options)
 {
     PpdFile ppd = openPpd(queue, ppdPath);
-    return pageOf(queue, *ppd, options);
+    PrinterPage page = pageOf(queue, *ppd, options);
+    if (!(page.dpiX > 0))
+        page.dpiX = page.dpiY = NominalDpi;
+    return page;
 }
 
 PrinterPage printerPage(const QueueState& queue)
@@ -268,15 +302,17 @@ PrinterPage printerPage(const QueueState& queue)
     });
     if (!queue.makeAndModel.isEmpty())
         page.makeAndModel = queue.makeAndModel;
+    if (!(page.dpiX > 0)) {
+        const auto reported = reportedResolution(queue.name);
+        page.dpiX = reported ? reported->first : NominalDpi;
+        page.dpiY = reported ? reported->second : NominalDpi;
+    }
     return page;
 }
 
 PrinterPage printerPage(const QString& queue)
 {
-    const std::optional<QueueState> state = namedQueue(queue);
-    if (!state)
-        throw render::SurfaceError(QStringLiteral("no print queue %1").arg(queue));
-    return printerPage(*state);
+    return printerPage(requireQueue(queue));
 }
 
 qint64 printerDescriptionReads()

@@ -64,9 +64,7 @@ void PrinterSurface::printOnDefaultPrinter()
 {
     // Without these checks a missing printer or a rejecting queue would lose the job silently,
     // and the label would count as printed.
-    const std::optional<QueueState> queue = defaultQueue();
-    if (!queue)
-        throw render::SurfaceError(QStringLiteral("no default printer"));
+    const std::optional<QueueState> queue = requireDefaultQueue();
     const QString problem = queueProblem(*queue);
     if (!problem.isEmpty())
         throw render::SurfaceError(problem);
@@ -99,6 +97,7 @@ void PrinterSurface::printOnDefaultPrinter()
         }
         job = pdfJob(std::move(pdf), copies());
     }
+    job.options = queueJobOptions(queue->options, page.media);
     if (m_handOver)
         m_handOver(queue->name, job, documentName());
     else

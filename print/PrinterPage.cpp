@@ -3,6 +3,7 @@
 #include "common/FileStamp.h"
 
 #include "print/PrinterQueue.h"
+#include "print/QueueDescription.h"
 #include "print/RasterHeader.h"
 #include "print/Scheduler.h"
 #include "render/PrintingSurface.h"
@@ -36,39 +37,6 @@ constexpr double NominalDpi = 300.0;
 
 struct PpdCloser {
     void operator()(ppd_file_t* ppd) const { ppdClose(ppd); }
-};
-
-// A temporary copy of a queue's PPD, removed with the object.
-class PpdCopy
-{
-public:
-    explicit PpdCopy(const QString& queue)
-    {
-        time_t modified = 0;
-        const http_status_t status = cupsGetPPD3(schedulerConnection(), queue.toUtf8().constData(),
-                                                 &modified, m_path, sizeof m_path);
-        if (status != HTTP_STATUS_OK && schedulerFellSilent())
-            throw render::SurfaceError(schedulerSilence());
-        if (status != HTTP_STATUS_OK) {
-            m_path[0] = '\0';
-            m_status = status;
-        }
-    }
-    ~PpdCopy()
-    {
-        if (m_path[0])
-            QFile::remove(QString::fromLocal8Bit(m_path));
-    }
-    PpdCopy(const PpdCopy&) = delete;
-    PpdCopy& operator=(const PpdCopy&) = delete;
-
-    bool ok() const { return m_path[0] != '\0'; }
-    http_status_t status() const { return m_status; }
-    QString path() const { return QString::fromLocal8Bit(m_path); }
-
-private:
-    char m_path[1024] = {};
-    http_status_t m_status = HTTP_STATUS_OK;
 };
 
 using PpdFile = std::unique_ptr<ppd_file_t, PpdCloser>;
@@ -284,12 +252,12 @@ PrinterPage printerPageFromPpd(const QString& queue, const QString& ppdPath,
 
 PrinterPage printerPage(const QueueState& queue)
 {
-    const PpdCopy ppd(queue.name);
-    if (!ppd.ok()) {
+    const QueueDescription ppd = queueDescription(queue.name);
+    if (ppd.path.isEmpty()) {
         // A raw queue passes the job's bytes to the device unchanged: a label printer would
         // print the PDF or raster as garbage, or nothing at all.
         const QString model = queue.makeAndModel;
-        if (ppd.status() == HTTP_STATUS_NOT_FOUND || model == QLatin1String("Local Raw Printer"))
+        if (ppd.httpStatus == HTTP_STATUS_NOT_FOUND || model == QLatin1String("Local Raw Printer"))
             throw render::SurfaceError(
                 QStringLiteral("print queue %1 is a raw queue without a driver "
                                "(%2): it cannot print a label")
@@ -297,7 +265,7 @@ PrinterPage printerPage(const QueueState& queue)
         throw render::SurfaceError(QStringLiteral("cannot read the setup of print queue %1: %2")
                                        .arg(queue.name, QString::fromUtf8(cupsLastErrorString())));
     }
-    PrinterPage page = ppdCache().with(queue.name, ppd.path(), [&](ppd_file_t& file) {
+    PrinterPage page = ppdCache().with(queue.name, ppd.path, [&](ppd_file_t& file) {
         return pageOf(queue.name, file, queue.options);
     });
     if (!queue.makeAndModel.isEmpty())

@@ -44,9 +44,13 @@ int giveUp(http_t*, void* context)
 }
 
 // An idle connection has nothing to read; readable means the scheduler closed it (its keep-alive
-// ran out, or it was restarted) or sent what no request asked for.
+// ran out, or it was restarted) or sent what no request asked for. One whose last exchange
+// libcups left unfinished (an answer without a body, such as "not modified") would be made
+// again by libcups without the bound on connecting.
 bool idleAndOpen(http_t* http)
 {
+    if (httpGetState(http) != HTTP_STATE_WAITING)
+        return false;
     const int fd = httpGetFd(http);
     if (fd < 0)
         return false;

@@ -2,6 +2,7 @@
 // answer, a destination that does not exist, no destination at all. Each within the bound of
 // the talk with the scheduler.
 
+#include "print/PrinterPage.h"
 #include "print/Scheduler.h"
 #include "render/PrintingSurface.h"
 #include "tests/print/PrintFixtures.h"
@@ -64,6 +65,7 @@ private slots:
     void labelSaysWhyNoQueue_data();
     void labelSaysWhyNoQueue();
     void anExistingQueueIsFound();
+    void descriptionOverTheNetworkFetchedWhenNewer();
 
 private:
     std::unique_ptr<kvl::test::UserOptions> m_options;
@@ -209,6 +211,40 @@ void TestScheduler::anExistingQueueIsFound()
         kvl::test::printSmallLabel(1, kvl::test::uniqueTitle(QStringLiteral("found")));
         QVERIFY2(queue.nextJob(), "the printer received no job");
     }
+}
+
+// A scheduler reached over the network sends a queue's description once; later jobs use the
+// copy until the scheduler has a newer one.
+void TestScheduler::descriptionOverTheNetworkFetchedWhenNewer()
+{
+    KVL_REQUIRE_LABEL_QUEUES(m_ready);
+    using kvl::print::printerDescriptionReads;
+    using kvl::print::printerPage;
+    kvl::test::LabelQueue queue(kvl::test::LabelQueue::Driver::Zpl, 203,
+                                QStringLiteral("w288h432"));
+    QVERIFY2(queue.problem().isEmpty(), qPrintable(queue.problem()));
+    qputenv("CUPS_SERVER", "127.0.0.1:631");
+    cupsSetServer(nullptr);
+    QCOMPARE(printerPage(queue.name()).dpiX, 203.0);
+    // Older than the racy window of the copy: parsed once more at most, then kept.
+    QThread::msleep(2100);
+    QCOMPARE(printerPage(queue.name()).dpiX, 203.0);
+    const qint64 reads = printerDescriptionReads();
+    QCOMPARE(printerPage(queue.name()).dpiX, 203.0);
+    QCOMPARE(printerPage(queue.name()).dpiX, 203.0);
+    QCOMPARE(printerDescriptionReads(), reads);
+
+    QFile ppd(QStringLiteral("/etc/cups/ppd/%1.ppd").arg(queue.name()));
+    QVERIFY(ppd.open(QIODevice::ReadOnly));
+    QByteArray bytes = ppd.readAll();
+    ppd.close();
+    const QByteArray before = "*DefaultResolution: 203dpi";
+    QVERIFY(bytes.contains(before));
+    bytes.replace(before, "*DefaultResolution: 300dpi");
+    QVERIFY(ppd.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(ppd.write(bytes), bytes.size());
+    ppd.close();
+    QCOMPARE(printerPage(queue.name()).dpiX, 300.0);
 }
 
 QTEST_MAIN(TestScheduler)

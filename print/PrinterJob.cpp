@@ -2,6 +2,7 @@
 
 #include "print/PrinterPage.h"
 #include "print/RasterHeader.h"
+#include "print/Scheduler.h"
 #include "render/PrintingSurface.h"
 
 #include <cups/cups.h>
@@ -100,6 +101,32 @@ PrinterJob rasterJob(const QImage& dots, const PrinterPage& page, int copies)
     return job;
 }
 
+QList<std::pair<QString, QString>>
+queueJobOptions(const QList<std::pair<QString, QString>>& destinationOptions, const QString& media)
+{
+    // Set by every label job itself, or the queue's page the label was laid out on.
+    static const QStringList own = {
+        QStringLiteral("copies"),          QStringLiteral("Collate"),
+        QStringLiteral("print-scaling"),   QStringLiteral("fit-to-page"),
+        QStringLiteral("media"),           QStringLiteral("PageSize"),
+        QStringLiteral("PageRegion"),      QStringLiteral("job-name"),
+        QStringLiteral("document-format"),
+    };
+    QList<std::pair<QString, QString>> options;
+    for (const auto& [name, value] : destinationOptions) {
+        // What the scheduler says of the queue (printer-state, printer-make-and-model, ...)
+        // describes it; a job cannot set it.
+        const bool describesQueue = name.startsWith(QLatin1String("printer-")) ||
+                                    name.startsWith(QLatin1String("marker-")) ||
+                                    name == QLatin1String("device-uri");
+        if (!describesQueue && !own.contains(name, Qt::CaseInsensitive))
+            options.append({name, value});
+    }
+    if (!media.isEmpty())
+        options.append({QStringLiteral("PageSize"), media});
+    return options;
+}
+
 PrinterJob pdfJob(QByteArray pdf, int copies)
 {
     PrinterJob job;
@@ -113,6 +140,8 @@ int submitPrinterJob(const QString& queue, const PrinterJob& job, const QString&
 {
     const QByteArray name = queue.toUtf8();
     OptionList options;
+    for (const auto& [option, value] : job.options)
+        options.add(option.toUtf8().constData(), value.toUtf8());
     options.add("copies", QByteArray::number(job.jobCopies));
     // Collated copies are made by the print system's own filters, so every queue prints the
     // label Copies times, also one whose driver would drop a copy count it leaves to the device.
@@ -145,19 +174,23 @@ int submitPrinterJob(const QString& queue, const PrinterJob& job, const QString&
     cupsEncodeOptions2(request, options.count, options.options, IPP_TAG_JOB);
 
     const QByteArray resource = "/printers/" + name;
+    http_t* http = schedulerConnection();
     http_status_t sent =
-        cupsSendRequest(CUPS_HTTP_DEFAULT, request, resource.constData(),
+        cupsSendRequest(http, request, resource.constData(),
                         ippLength(request) + size_t(job.data.size())); // attributes and document
     if (sent == HTTP_STATUS_CONTINUE)
-        sent =
-            cupsWriteRequestData(CUPS_HTTP_DEFAULT, job.data.constData(), size_t(job.data.size()));
-    ipp_t* response = cupsGetResponse(CUPS_HTTP_DEFAULT, resource.constData());
+        sent = cupsWriteRequestData(http, job.data.constData(), size_t(job.data.size()));
+    ipp_t* response = cupsGetResponse(http, resource.constData());
     ippDelete(request);
     ipp_attribute_t* idAttribute =
         response ? ippFindAttribute(response, "job-id", IPP_TAG_INTEGER) : nullptr;
     const int id = idAttribute ? ippGetInteger(idAttribute, 0) : 0;
     ippDelete(response);
-    if (sent != HTTP_STATUS_CONTINUE || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE || id <= 0)
+    const bool failed =
+        sent != HTTP_STATUS_CONTINUE || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE || id <= 0;
+    if (failed && schedulerFellSilent())
+        throw render::SurfaceError(schedulerSilence());
+    if (failed)
         throw refused("job");
     return id;
 }

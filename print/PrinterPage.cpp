@@ -3,7 +3,9 @@
 #include "common/FileStamp.h"
 
 #include "print/PrinterQueue.h"
+#include "print/QueueDescription.h"
 #include "print/RasterHeader.h"
+#include "print/Scheduler.h"
 #include "render/PrintingSurface.h"
 
 #include <QByteArray>
@@ -29,39 +31,12 @@ namespace kvl::print
 namespace
 {
 
+// The resolution that a page whose queue names none is laid out for: it sets only how the
+// label's sizes are rounded to dots, since such a queue takes the label as a PDF.
+constexpr double NominalDpi = 300.0;
+
 struct PpdCloser {
     void operator()(ppd_file_t* ppd) const { ppdClose(ppd); }
-};
-
-// A temporary copy of a queue's PPD, removed with the object.
-class PpdCopy
-{
-public:
-    explicit PpdCopy(const QString& queue)
-    {
-        time_t modified = 0;
-        const http_status_t status = cupsGetPPD3(CUPS_HTTP_DEFAULT, queue.toUtf8().constData(),
-                                                 &modified, m_path, sizeof m_path);
-        if (status != HTTP_STATUS_OK) {
-            m_path[0] = '\0';
-            m_status = status;
-        }
-    }
-    ~PpdCopy()
-    {
-        if (m_path[0])
-            QFile::remove(QString::fromLocal8Bit(m_path));
-    }
-    PpdCopy(const PpdCopy&) = delete;
-    PpdCopy& operator=(const PpdCopy&) = delete;
-
-    bool ok() const { return m_path[0] != '\0'; }
-    http_status_t status() const { return m_status; }
-    QString path() const { return QString::fromLocal8Bit(m_path); }
-
-private:
-    char m_path[1024] = {};
-    http_status_t m_status = HTTP_STATUS_OK;
 };
 
 using PpdFile = std::unique_ptr<ppd_file_t, PpdCloser>;
@@ -132,6 +107,23 @@ bool takesCupsRaster(const ppd_file_t& ppd)
         const QByteArray filter = QByteArray(ppd.filters[i]).trimmed();
         if (filter.startsWith("application/vnd.cups-raster "))
             return true;
+    }
+    return false;
+}
+
+// The print system's label driver turns the raster header's copy count into the printer's
+// quantity command for ZPL only; for EPL it writes one label per page whatever the count, and
+// no other raster driver is known to keep the count. Every other driver gets each copy as a
+// page of its own.
+bool driverPrintsHeaderCopies(const ppd_file_t& ppd)
+{
+    constexpr int LabelDriverZpl = 0x12; // cupsModelNumber of the label driver's ZPL model
+    if (ppd.manual_copies)
+        return false;
+    for (int i = 0; i < ppd.num_filters; ++i) {
+        const QList<QByteArray> filter = QByteArray(ppd.filters[i]).simplified().split(' ');
+        if (filter.value(0) == "application/vnd.cups-raster" && filter.value(2) == "rastertolabel")
+            return ppd.model_number == LabelDriverZpl;
     }
     return false;
 }
@@ -209,15 +201,22 @@ PrinterPage pageOf(const QString& queue, ppd_file_t& ppdFile,
         throw render::SurfaceError(
             QStringLiteral("print queue %1 names no default page size").arg(queue));
     page.media = QString::fromUtf8(size->name);
+    // A custom size is marked as "Custom" alone; a job names it with its size (in points).
+    if (page.media == QLatin1String("Custom"))
+        page.media = QStringLiteral("Custom.%1x%2")
+                         .arg(QString::number(double(size->width), 'f', 2),
+                              QString::number(double(size->length), 'f', 2));
     page.pagePoints = QSizeF(size->width, size->length);
     page.printablePoints = QRectF(QPointF(size->left, size->length - size->top),
                                   QPointF(size->right, size->length - size->bottom));
 
+    // A PostScript or Foomatic description names no resolution: the page is left without one
+    // for its caller to fill in.
     const auto [dpiX, dpiY] = resolutionOf(*ppd);
-    page.dpiX = dpiX;
-    page.dpiY = dpiY;
-    if (!(page.dpiX > 0 && page.dpiY > 0))
-        throw render::SurfaceError(QStringLiteral("print queue %1 names no resolution").arg(queue));
+    if (dpiX > 0 && dpiY > 0) {
+        page.dpiX = dpiX;
+        page.dpiY = dpiY;
+    }
 
     // The raster header is worked out only for a raster driver: the page setup code of a
     // PostScript driver is more than libcups interprets.
@@ -227,7 +226,7 @@ PrinterPage pageOf(const QString& queue, ppd_file_t& ppdFile,
             throw render::SurfaceError(QStringLiteral("print queue %1 has no usable page setup: %2")
                                            .arg(queue, QString::fromUtf8(cupsRasterErrorString())));
         const cups_page_header2_t& h = header->header;
-        header->manualCopies = ppd->manual_copies != 0;
+        header->manualCopies = !driverPrintsHeaderCopies(*ppd);
         page.dpiX = h.HWResolution[0];
         page.dpiY = h.HWResolution[1];
         page.bilevelRasterDriver = h.cupsBitsPerColor == 1 && h.cupsColorSpace == CUPS_CSPACE_K &&
@@ -245,17 +244,20 @@ PrinterPage printerPageFromPpd(const QString& queue, const QString& ppdPath,
                                const QList<std::pair<QString, QString>>& options)
 {
     PpdFile ppd = openPpd(queue, ppdPath);
-    return pageOf(queue, *ppd, options);
+    PrinterPage page = pageOf(queue, *ppd, options);
+    if (!(page.dpiX > 0))
+        page.dpiX = page.dpiY = NominalDpi;
+    return page;
 }
 
 PrinterPage printerPage(const QueueState& queue)
 {
-    const PpdCopy ppd(queue.name);
-    if (!ppd.ok()) {
+    const QueueDescription ppd = queueDescription(queue.name);
+    if (ppd.path.isEmpty()) {
         // A raw queue passes the job's bytes to the device unchanged: a label printer would
         // print the PDF or raster as garbage, or nothing at all.
         const QString model = queue.makeAndModel;
-        if (ppd.status() == HTTP_STATUS_NOT_FOUND || model == QLatin1String("Local Raw Printer"))
+        if (ppd.httpStatus == HTTP_STATUS_NOT_FOUND || model == QLatin1String("Local Raw Printer"))
             throw render::SurfaceError(
                 QStringLiteral("print queue %1 is a raw queue without a driver "
                                "(%2): it cannot print a label")
@@ -263,20 +265,22 @@ PrinterPage printerPage(const QueueState& queue)
         throw render::SurfaceError(QStringLiteral("cannot read the setup of print queue %1: %2")
                                        .arg(queue.name, QString::fromUtf8(cupsLastErrorString())));
     }
-    PrinterPage page = ppdCache().with(queue.name, ppd.path(), [&](ppd_file_t& file) {
+    PrinterPage page = ppdCache().with(queue.name, ppd.path, [&](ppd_file_t& file) {
         return pageOf(queue.name, file, queue.options);
     });
     if (!queue.makeAndModel.isEmpty())
         page.makeAndModel = queue.makeAndModel;
+    if (!(page.dpiX > 0)) {
+        const auto reported = reportedResolution(queue.name);
+        page.dpiX = reported ? reported->first : NominalDpi;
+        page.dpiY = reported ? reported->second : NominalDpi;
+    }
     return page;
 }
 
 PrinterPage printerPage(const QString& queue)
 {
-    const std::optional<QueueState> state = namedQueue(queue);
-    if (!state)
-        throw render::SurfaceError(QStringLiteral("no print queue %1").arg(queue));
-    return printerPage(*state);
+    return printerPage(requireQueue(queue));
 }
 
 qint64 printerDescriptionReads()

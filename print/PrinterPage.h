@@ -36,16 +36,20 @@ struct PrinterPage {
     int heightDots() const;
 };
 
-// The default page of a queue. Throws SurfaceError when the queue has no driver description
-// (a raw queue, which would print the label's file bytes as they are) or the scheduler
-// cannot be asked.
+// The default page of a queue. A description that names no resolution (PostScript, Foomatic)
+// gives the page the resolution the scheduler reports for the queue, else a nominal 300 dpi:
+// such a queue takes the label as a PDF, and the resolution only rounds its sizes to dots.
+// Throws SurfaceError when there is no such queue, when it has no driver description (a raw
+// queue, which would print the label's file bytes as they are) or the scheduler does not
+// answer.
 PrinterPage printerPage(const QString& queue);
-// The same for a queue whose state and options were just asked (defaultQueue, namedQueue).
+// The same for a queue whose state and options were just asked (requireDefaultQueue,
+// requireQueue).
 PrinterPage printerPage(const QueueState& queue);
 
 // The page described by a PPD file and options (name=value pairs that override its
-// defaults, as lpoptions saves them). Throws SurfaceError for a file that is not a PPD or
-// names no usable page or resolution.
+// defaults, as lpoptions saves them), at a nominal 300 dpi when the file names no resolution.
+// Throws SurfaceError for a file that is not a PPD or names no usable page.
 PrinterPage printerPageFromPpd(const QString& queue, const QString& ppdPath,
                                const QList<std::pair<QString, QString>>& options);
 

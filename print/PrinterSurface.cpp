@@ -6,6 +6,7 @@
 #include "print/PrinterJob.h"
 #include "print/PrinterPage.h"
 #include "print/PrinterQueue.h"
+#include "print/Scheduler.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -13,8 +14,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-
-#include <cups/cups.h>
 
 #include <cmath>
 
@@ -89,9 +88,7 @@ void PrinterSurface::printOnDefaultPrinter()
         throw render::SurfaceError(m_jobTimeoutProblem);
     // Without these checks a missing printer or a rejecting queue would lose the job silently,
     // and the label would count as printed.
-    const std::optional<QueueState> queue = defaultQueue();
-    if (!queue)
-        throw render::SurfaceError(QStringLiteral("no default printer"));
+    const std::optional<QueueState> queue = requireDefaultQueue();
     const QString problem = queueProblem(*queue);
     if (!problem.isEmpty())
         throw render::SurfaceError(problem);
@@ -124,6 +121,7 @@ void PrinterSurface::printOnDefaultPrinter()
         }
         job = pdfJob(std::move(pdf), copies());
     }
+    job.options = queueJobOptions(queue->options, page.media);
     if (m_handOver) {
         m_handOver(queue->name, job, documentName());
         return;
@@ -133,7 +131,7 @@ void PrinterSurface::printOnDefaultPrinter()
         return;
     // Taken by the scheduler is not printed: a printer that is off or takes no data leaves the
     // job waiting, to print whenever the printer comes back.
-    const JobEnd end = followJob(CUPS_HTTP_DEFAULT, id, m_jobTimeout);
+    const JobEnd end = followJob(schedulerConnection(), id, m_jobTimeout);
     const QString unfinished = jobEndProblem(queue->name, id, m_jobTimeout, end);
     if (!unfinished.isEmpty())
         throw render::SurfaceError(unfinished);

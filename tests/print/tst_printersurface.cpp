@@ -1,4 +1,4 @@
-// The default printer's surface on a system without any printer.
+// The default printer's surface on a system without a print system to reach.
 
 #include "print/PrinterSurface.h"
 #include "render/PrintingSurface.h"
@@ -17,8 +17,8 @@ class TestPrinterSurface : public QObject
 
 private slots:
     void initTestCase();
-    void noDefaultPrinterFailsTheJob();
-    void noDefaultPrinterHasNoRehearsal();
+    void noSchedulerFailsTheJob();
+    void noSchedulerHasNoRehearsal();
 
 private:
     QTemporaryDir m_dir;
@@ -27,14 +27,14 @@ private:
 void TestPrinterSurface::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    // No scheduler behind this socket: this process sees a system without any printer,
-    // whatever the machine has configured.
+    // No scheduler behind this socket: this process reaches no print system, whatever the
+    // machine has configured.
     qputenv("CUPS_SERVER", QFile::encodeName(m_dir.filePath("no-scheduler.sock")));
     qunsetenv("PRINTER");
     qunsetenv("LPDEST");
 }
 
-void TestPrinterSurface::noDefaultPrinterFailsTheJob()
+void TestPrinterSurface::noSchedulerFailsTheJob()
 {
     auto surface = PrinterSurface::forDefaultPrinter();
     QCOMPARE(surface->target(), QtSurface::Target::DefaultPrinter);
@@ -44,15 +44,17 @@ void TestPrinterSurface::noDefaultPrinterFailsTheJob()
     surface->PrintText(QStringLiteral("SERIAL"));
     try {
         surface->EndDocument();
-        QFAIL("a label without a printer counted as printed");
+        QFAIL("a label without a print system counted as printed");
     } catch (const SurfaceError& error) {
-        QVERIFY2(QString::fromUtf8(error.what()).contains(QStringLiteral("no default printer")),
-                 error.what());
+        QVERIFY2(
+            QString::fromUtf8(error.what())
+                .startsWith(QStringLiteral("the print system does not answer (") + m_dir.path()),
+            error.what());
     }
-    QVERIFY(surface->lastFailure().contains(QStringLiteral("no default printer")));
+    QVERIFY(surface->lastFailure().contains(QStringLiteral("does not answer")));
 }
 
-void TestPrinterSurface::noDefaultPrinterHasNoRehearsal()
+void TestPrinterSurface::noSchedulerHasNoRehearsal()
 {
     QVERIFY(!PrinterSurface::forDefaultPrinter()->rehearsal());
 }

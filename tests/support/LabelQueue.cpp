@@ -150,6 +150,17 @@ LabelQueue::LabelQueue(Driver driver, int dpi, const QString& pageSize, Printer 
         arguments << QStringLiteral("-m") << model << QStringLiteral("-o")
                   << QStringLiteral("PageSize=") + pageSize << QStringLiteral("-o")
                   << QStringLiteral("Resolution=%1dpi").arg(dpi);
+    } else if (driver != Driver::Raw) {
+        // The scheduler's own sample drivers, by their fixed names.
+        const QString model =
+            driver == Driver::Epl2   ? QStringLiteral("drv:///sample.drv/zebraep2.ppd")
+            : driver == Driver::Epl1 ? QStringLiteral("drv:///sample.drv/zebraep1.ppd")
+                                     : QStringLiteral("drv:///sample.drv/generic.ppd");
+        arguments << QStringLiteral("-m") << model;
+        if (!pageSize.isEmpty())
+            arguments << QStringLiteral("-o") << QStringLiteral("PageSize=") + pageSize;
+        if (driver != Driver::PostScript)
+            arguments << QStringLiteral("-o") << QStringLiteral("Resolution=%1dpi").arg(dpi);
     }
     const Run added = run(QStringLiteral("lpadmin"), arguments);
     if (added.exitCode != 0) {

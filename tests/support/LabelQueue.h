@@ -18,11 +18,15 @@ class LabelQueue
 {
 public:
     enum class Driver {
-        Zpl, // CUPS' own ZPL label-printer driver
-        Raw, // no driver: the job's bytes go to the printer as they are
+        Zpl,        // CUPS' own ZPL label-printer driver
+        Raw,        // no driver: the job's bytes go to the printer as they are
+        Epl2,       // CUPS' own EPL2 (page mode) label-printer driver
+        Epl1,       // CUPS' own EPL1 (line mode) label-printer driver
+        PostScript, // CUPS' generic PostScript driver: its description names no resolution
     };
 
-    // pageSize as the driver names it ("w288h432", "Custom.100x130mm"), dpi 203, 300 or 600;
+    // pageSize as the driver names it ("w288h432", "Custom.100x130mm"; "" keeps the driver's
+    // default), dpi 203, 300 or 600 (the PostScript driver has no resolution to set);
     // printerOptions go to the virtual printer (its status, such as --paper-out).
     LabelQueue(Driver driver, int dpi, const QString& pageSize,
                const QStringList& printerOptions = {});
@@ -52,7 +56,7 @@ public:
 
     struct Job {
         QString summary;    // the printer's one-line summary
-        QString zpl;        // the job as received
+        QString zpl;        // the job as received (ZPL, EPL or PostScript by the driver)
         QStringList labels; // one picture per printed label
     };
     // The next job the printer receives, or nullopt after timeoutMs.

@@ -393,7 +393,7 @@ void TestQtSurface::pdfPageAndContent()
     auto surface = QtSurface::forPdf(pdf, 300);
     surface->BeginDocument();
     surface->setDrawWidth(4);
-    surface->DrawLine(0, 7150, 5170, 7150, 0); // bottom frame line of the label
+    surface->DrawLine(100, 7150, 5170, 7150, 0); // bottom frame line of the label
     surface->setFontName(QStringLiteral("굴림"));
     surface->setFontSize(10.5f);
     surface->setCurrentX(1440);

@@ -14,24 +14,11 @@
 using kvl::render::Picture;
 using kvl::render::QtSurface;
 using kvl::render::SurfaceError;
+using kvl::test::darkBounds;
 using kvl::test::isDark;
 
 namespace
 {
-
-// Bounding box of the dark pixels of an image (empty when there are none).
-QRect darkBounds(const QImage& image)
-{
-    QRect box;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            if (isDark(line[x]))
-                box |= QRect(x, y, 1, 1);
-        }
-    }
-    return box;
-}
 
 QList<int> darkRowsInColumn(const QImage& image, int x)
 {

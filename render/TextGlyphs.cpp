@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QHash>
+#include <QPaintDevice>
 #include <QRawFont>
 #include <QStringView>
 #include <QTextLayout>
@@ -85,37 +86,47 @@ QString fontKey(const QFont& font)
 QRectF textLineInk(const QString& text, const QFont& font, QPaintDevice* device,
                    QPointF baselineStart)
 {
+    // A label repeats its fixed texts on every copy: their ink, measured once per font, kind of
+    // device and resolution, is moved to each place. Texts that change with every module
+    // (serial numbers, dates) would grow the store without end, so it starts afresh when full.
+    static QHash<QString, QRectF> known;
+    constexpr qsizetype MaxKnown = 4096;
+    const QString key = font.key() + u'|' + QString::number(device ? device->devType() : 0) + u'|' +
+                        QString::number(device ? device->logicalDpiY() : 0) + u'|' + text;
+    if (const auto found = known.constFind(key); found != known.constEnd())
+        return found->translated(baselineStart);
+
     QTextLayout layout(text, font, device);
     const QTextLine line = layOut(layout);
-    if (!line.isValid())
-        return QRectF();
-    // The glyph positions of the laid-out line sit on its own baseline; drawText puts the
-    // baseline at baselineStart.
-    const QPointF offset = baselineStart - QPointF(0.0, line.y() + line.ascent());
     QRectF ink;
-    for (const QGlyphRun& run : line.glyphRuns()) {
-        const QRawFont raw = run.rawFont();
-        const QList<quint32> glyphs = run.glyphIndexes();
-        const QList<QPointF> positions = run.positions();
-        for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
-            const QRectF box = raw.boundingRect(glyphs.at(i));
-            if (!box.isEmpty())
-                ink |= box.translated(positions.at(i) + offset);
+    if (line.isValid()) {
+        // The glyph positions of the laid-out line sit on its own baseline.
+        const QPointF offset(0.0, -(line.y() + line.ascent()));
+        for (const QGlyphRun& run : line.glyphRuns()) {
+            const QRawFont raw = run.rawFont();
+            const QList<quint32> glyphs = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
+                const QRectF box = raw.boundingRect(glyphs.at(i));
+                if (!box.isEmpty())
+                    ink |= box.translated(positions.at(i) + offset);
+            }
+        }
+        if (font.underline() || font.strikeOut()) {
+            // The bars run under the marks, trailing blanks left out.
+            const QFontMetricsF metrics(font, device);
+            const double width = line.naturalTextWidth();
+            const double thickness = std::max(1.0, metrics.lineWidth());
+            if (font.underline())
+                ink |= QRectF(0.0, metrics.underlinePos(), width, thickness);
+            if (font.strikeOut())
+                ink |= QRectF(0.0, -metrics.strikeOutPos(), width, thickness);
         }
     }
-    if (font.underline() || font.strikeOut()) {
-        // The bars run under the marks, trailing blanks left out.
-        const QFontMetricsF metrics(font, device);
-        const double width = line.naturalTextWidth();
-        const double thickness = std::max(1.0, metrics.lineWidth());
-        if (font.underline())
-            ink |= QRectF(baselineStart.x(), baselineStart.y() + metrics.underlinePos(), width,
-                          thickness);
-        if (font.strikeOut())
-            ink |= QRectF(baselineStart.x(), baselineStart.y() - metrics.strikeOutPos(), width,
-                          thickness);
-    }
-    return ink;
+    if (known.size() >= MaxKnown)
+        known.clear();
+    known.insert(key, ink);
+    return ink.translated(baselineStart);
 }
 
 void requireGlyphs(const QString& text, const QFont& font, const QString& fontAsked)

@@ -14,7 +14,8 @@ namespace kvl::render
 // device pixels: the union of its glyphs' boxes, with Qt's own font fallback, and the
 // underline and strikeout bars when the font has them. Blanks have no ink, so a text that ends
 // in a blank (a printed number) reaches only as far as its last mark. Empty when nothing is
-// drawn.
+// drawn. The ink of a text is measured once per font, kind of device and resolution, and kept
+// (up to some thousand texts) for the life of the process.
 QRectF textLineInk(const QString& line, const QFont& font, QPaintDevice* device,
                    QPointF baselineStart);
 

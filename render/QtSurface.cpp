@@ -229,9 +229,10 @@ void QtSurface::PrintText(const QString& text)
             const QRectF reach(p.left, p.top, symbolWidthDots(bars, p.dots.value_or(2)), p.height);
             // A clipped symbol would not read back: the whole label fails instead.
             if (!p.dots)
-                throw SurfaceError(QStringLiteral("%1 does not fit between its position and the "
-                                                  "right edge of the page: %2")
-                                       .arg(item, offStockReason(item, reach, stockOf(d), d.dpi)));
+                throw SurfaceError(
+                    QStringLiteral("%1 does not fit between its position and the right edge of "
+                                   "the page, not even with modules of 2 dots: %2")
+                        .arg(item, offStockReason(QStringLiteral("it"), reach, stockOf(d), d.dpi)));
             requireOnStock(item, reach, stockOf(d), d.dpi);
         };
         addStep({check, [=](const Device& d) {
@@ -249,7 +250,7 @@ void QtSurface::PrintText(const QString& text)
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
     }
-    // The font as the device draws it, and the baseline of the first line there.
+    // The font as the device draws it: a label printer's dots have no grey edges.
     const auto shownFont = [=](const Device& d) {
         QFont shown = font;
         if (d.oneBit)

@@ -77,9 +77,10 @@ std::unique_ptr<render::PrintingSurface> PrinterSurface::rehearsal() const
 render::QtSurface::DeviceForm PrinterSurface::printerDeviceForm(const PrinterPage& page) const
 {
     if (page.bilevelRasterDriver && m_printerForm == PrinterForm::Fastest)
-        return {page.dpiX, page.widthDots(), true};
+        return {page.dpiX, page.widthDots(), page.heightDots(), true};
     const double dpi = double(std::lround(page.dpiX));
-    return {dpi, int(std::lround(page.printablePoints.width() * dpi / PointsPerInch)), false};
+    return {dpi, int(std::lround(page.printablePoints.width() * dpi / PointsPerInch)),
+            int(std::lround(page.printablePoints.height() * dpi / PointsPerInch)), false};
 }
 
 void PrinterSurface::printOnDefaultPrinter()
@@ -115,7 +116,7 @@ void PrinterSurface::printOnDefaultPrinter()
             QPainter painter;
             if (!painter.begin(&writer))
                 throw render::SurfaceError(QStringLiteral("cannot start the print document"));
-            paintSteps({painter, form.dpi, form.pageWidth});
+            paintSteps({painter, form.dpi, form.pageWidth, form.pageHeight});
             if (!painter.end())
                 throw render::SurfaceError(QStringLiteral("cannot finish the print document"));
         }

@@ -4,8 +4,11 @@
 #include "render/Fonts.h"
 #include "render/MonoRaster.h"
 #include "render/PictureFile.h"
+#include "render/StockFit.h"
+#include "render/TextGlyphs.h"
 
 #include <QColor>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
@@ -34,6 +37,11 @@ constexpr double MaxDpi = 1200.0;
 double devicePixels(double twips, double dpi)
 {
     return twips * dpi / TwipsPerInch;
+}
+
+QSize stockOf(const auto& device)
+{
+    return QSize(device.pageWidth, device.pageHeight);
 }
 
 QColor colourFromBgr(qint32 colour)
@@ -174,14 +182,22 @@ void QtSurface::doDrawLine(float x1, float y1, float x2, float y2, qint32 colour
 {
     const QColor penColour = colourFromBgr(colour);
     const int width = m_drawWidth;
-    addStep([=](const Device& d) {
-        // Square caps close the corners where frame lines meet; no antialiasing so that the
-        // line covers whole device pixels.
-        d.painter.setRenderHint(QPainter::Antialiasing, false);
-        d.painter.setPen(QPen(penColour, width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-        d.painter.drawLine(QPointF(devicePixels(x1, d.dpi), devicePixels(y1, d.dpi)),
-                           QPointF(devicePixels(x2, d.dpi), devicePixels(y2, d.dpi)));
-    });
+    const QLineF twips(x1, y1, x2, y2);
+    const auto onDevice = [=](const Device& d) {
+        return QLineF(devicePixels(x1, d.dpi), devicePixels(y1, d.dpi), devicePixels(x2, d.dpi),
+                      devicePixels(y2, d.dpi));
+    };
+    const auto check = [=](const Device& d) {
+        requireOnStock(lineItemName(twips), lineReach(onDevice(d), width), stockOf(d), d.dpi);
+    };
+    addStep({check, [=](const Device& d) {
+                 // Square caps close the corners where frame lines meet; no antialiasing so that
+                 // the line covers whole device pixels.
+                 d.painter.setRenderHint(QPainter::Antialiasing, false);
+                 d.painter.setPen(
+                     QPen(penColour, width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+                 d.painter.drawLine(onDevice(d));
+             }});
 }
 
 void QtSurface::PrintText(const QString& text)
@@ -193,43 +209,84 @@ void QtSurface::PrintText(const QString& text)
     if (symbology && data) {
         const BarcodeBars bars = encodeBarcode(*symbology, *data);
         const float heightPoints = m_fontSize;
-        const QString shownData = *data;
-        addStep([=](const Device& d) {
+        const QString item = QStringLiteral("barcode \"%1\"").arg(*data);
+        // The symbol's place on a device: its top-left corner, module and height in dots;
+        // no module when none of at least 2 dots fits the width left of the page.
+        struct Place {
+            int left;
+            int top;
+            std::optional<int> dots;
+            int height;
+        };
+        const auto place = [=](const Device& d) {
             const int left = int(std::lround(devicePixels(x, d.dpi)));
+            return Place{left, int(std::lround(devicePixels(y, d.dpi))),
+                         moduleDotsToFit(bars, d.dpi, d.pageWidth - left),
+                         std::max(1, int(std::lround(heightPoints * d.dpi / PointsPerInch)))};
+        };
+        const auto check = [=](const Device& d) {
+            const Place p = place(d);
+            const QRectF reach(p.left, p.top, symbolWidthDots(bars, p.dots.value_or(2)), p.height);
             // A clipped symbol would not read back: the whole label fails instead.
-            const std::optional<int> dots = moduleDotsToFit(bars, d.dpi, d.pageWidth - left);
-            if (!dots)
-                throw SurfaceError(QStringLiteral("barcode \"%1\" does not fit between its "
-                                                  "position and the right edge of the page")
-                                       .arg(shownData));
-            const int height = std::max(1, int(std::lround(heightPoints * d.dpi / PointsPerInch)));
-            drawBarcode(d.painter, bars, left, int(std::lround(devicePixels(y, d.dpi))), height,
-                        *dots);
-        });
+            if (!p.dots)
+                throw SurfaceError(
+                    QStringLiteral("%1 does not fit between its position and the right edge of "
+                                   "the page, not even with modules of 2 dots: %2")
+                        .arg(item, offStockReason(QStringLiteral("it"), reach, stockOf(d), d.dpi)));
+            requireOnStock(item, reach, stockOf(d), d.dpi);
+        };
+        addStep({check, [=](const Device& d) {
+                     const Place p = place(d);
+                     if (p.dots)
+                         drawBarcode(d.painter, bars, p.left, p.top, p.height, *p.dots);
+                 }});
         return;
     }
 
     const QFont font = currentFont();
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    addStep([=](const Device& d) {
+    const QString fontAsked = m_fontName;
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    }
+    // The font as the device draws it: a label printer's dots have no grey edges.
+    const auto shownFont = [=](const Device& d) {
         QFont shown = font;
         if (d.oneBit)
             shown.setStyleStrategy(QFont::NoAntialias);
-        d.painter.setFont(shown);
-        d.painter.setPen(Qt::black);
-        // The font metrics of the device itself: the point size turns into device pixels at
-        // the device's resolution.
+        return shown;
+    };
+    const auto check = [=](const Device& d) {
+        const QFont shown = shownFont(d);
+        requireGlyphs(text, shown, fontAsked);
+        // The ink is what a cut would lose: the blank advance after a number, the leading
+        // and a descender's room below letters that have none print nothing, and a layout
+        // whose text box touches an edge still prints whole. The ink box follows the
+        // device's own font metrics, as the glyphs are drawn.
         const QFontMetricsF metrics(shown, d.painter.device());
         const double left = devicePixels(x, d.dpi);
         double baseline = devicePixels(y, d.dpi) + metrics.ascent();
         for (const QString& line : lines) {
-            QString shown = line;
-            if (shown.endsWith(QLatin1Char('\r')))
-                shown.chop(1);
-            d.painter.drawText(QPointF(left, baseline), shown);
+            const QRectF ink = textLineInk(line, shown, d.painter.device(), {left, baseline});
+            requireOnStock(textItemName(line), ink, stockOf(d), d.dpi);
             baseline += metrics.lineSpacing();
         }
-    });
+    };
+    addStep({check, [=](const Device& d) {
+                 const QFont shown = shownFont(d);
+                 d.painter.setFont(shown);
+                 d.painter.setPen(Qt::black);
+                 // The font metrics of the device itself: the point size turns into device
+                 // pixels at the device's resolution.
+                 const QFontMetricsF metrics(shown, d.painter.device());
+                 const double left = devicePixels(x, d.dpi);
+                 double baseline = devicePixels(y, d.dpi) + metrics.ascent();
+                 for (const QString& line : lines) {
+                     d.painter.drawText(QPointF(left, baseline), line);
+                     baseline += metrics.lineSpacing();
+                 }
+             }});
 }
 
 void QtSurface::PrintNumber(qint16 number)
@@ -245,29 +302,49 @@ Picture QtSurface::LoadImageFile(const QString& path)
 void QtSurface::doDrawPicture(const Picture& picture, float x, float y, float w, float h)
 {
     const QImage image = picture.image;
-    addStep([=](const Device& d) {
-        if (d.oneBit) {
-            const QRect target(QPoint(int(std::lround(devicePixels(x, d.dpi))),
-                                      int(std::lround(devicePixels(y, d.dpi)))),
-                               QPoint(int(std::lround(devicePixels(x + w, d.dpi))) - 1,
-                                      int(std::lround(devicePixels(y + h, d.dpi))) - 1));
-            const QRect visible =
-                target & QRect(0, 0, d.painter.device()->width(), d.painter.device()->height());
-            if (!visible.isEmpty())
-                d.painter.drawImage(visible.topLeft(), ditheredPicture(image, target, visible));
-            return;
-        }
-        d.painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        d.painter.drawImage(QRectF(devicePixels(x, d.dpi), devicePixels(y, d.dpi),
-                                   devicePixels(w, d.dpi), devicePixels(h, d.dpi)),
-                            image, QRectF(image.rect()));
-    });
+    const QString item = QStringLiteral("picture %1").arg(QFileInfo(picture.path).fileName());
+    const auto check = [=](const Device& d) {
+        requireOnStock(item,
+                       QRectF(QPointF(devicePixels(x, d.dpi), devicePixels(y, d.dpi)),
+                              QPointF(devicePixels(x + w, d.dpi), devicePixels(y + h, d.dpi))),
+                       stockOf(d), d.dpi);
+    };
+    addStep({check, [=](const Device& d) {
+                 if (d.oneBit) {
+                     const QRect target(QPoint(int(std::lround(devicePixels(x, d.dpi))),
+                                               int(std::lround(devicePixels(y, d.dpi)))),
+                                        QPoint(int(std::lround(devicePixels(x + w, d.dpi))) - 1,
+                                               int(std::lround(devicePixels(y + h, d.dpi))) - 1));
+                     const QRect visible = target & QRect(0, 0, d.painter.device()->width(),
+                                                          d.painter.device()->height());
+                     if (!visible.isEmpty())
+                         d.painter.drawImage(visible.topLeft(),
+                                             ditheredPicture(image, target, visible));
+                     return;
+                 }
+                 d.painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+                 d.painter.drawImage(QRectF(devicePixels(x, d.dpi), devicePixels(y, d.dpi),
+                                            devicePixels(w, d.dpi), devicePixels(h, d.dpi)),
+                                     image, QRectF(image.rect()));
+             }});
 }
 
 void QtSurface::paintSteps(const Device& device) const
 {
+    checkSteps(device);
+    drawSteps(device);
+}
+
+void QtSurface::checkSteps(const Device& device) const
+{
     for (const Step& step : m_steps)
-        step(device);
+        step.check(device);
+}
+
+void QtSurface::drawSteps(const Device& device) const
+{
+    for (const Step& step : m_steps)
+        step.paint(device);
 }
 
 void QtSurface::EndDocument()
@@ -313,7 +390,7 @@ QImage QtSurface::paintDots(QSize dots, double dpi) const
     // The glyphs' own black and white dots, not grey edges that a threshold would thin or
     // thicken.
     painter.setRenderHint(QPainter::TextAntialiasing, false);
-    paintSteps({painter, dpi, dots.width(), true});
+    paintSteps({painter, dpi, dots.width(), dots.height(), true});
     if (!painter.end())
         throw SurfaceError(QStringLiteral("cannot finish the label"));
     const QImage bits = oneBitPage(image);
@@ -342,7 +419,8 @@ void QtSurface::writePdf()
         if (!painter.begin(&writer))
             throw SurfaceError(QStringLiteral("cannot start PDF %1").arg(m_path));
         paintSteps({painter, double(writer.resolution()),
-                    int(std::lround(m_pageMm.width() / 25.4 * writer.resolution()))});
+                    int(std::lround(m_pageMm.width() / 25.4 * writer.resolution())),
+                    int(std::lround(m_pageMm.height() / 25.4 * writer.resolution()))});
         if (!painter.end())
             throw SurfaceError(QStringLiteral("cannot finish PDF %1").arg(m_path));
     }

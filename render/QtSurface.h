@@ -45,6 +45,12 @@ namespace kvl::render
 // (moduleDotsToFit); a symbol that does not fit between its position and the page's right
 // edge throws. The font styles do not apply to bars. Needs a QGuiApplication: the constructor
 // throws SurfaceError without one.
+//
+// Before a target is painted, every item is held against the target's printable area: frame
+// lines with their width and square caps, the ink of each line of a text, pictures, barcodes
+// with their quiet zones. An item that reaches more than one device dot past any edge, or a
+// text with a character that no installed font draws, throws SurfaceError naming the item, and
+// nothing is written or sent: a cut label or one with empty boxes never counts as printed.
 class QtSurface : public PrintingSurface
 {
 public:
@@ -103,21 +109,25 @@ protected:
     struct Device {
         QPainter& painter;
         double dpi;
-        // Width of the printable area in device pixels: a barcode must end within it.
+        // Size of the printable area in device pixels: everything drawn must lie within it.
         int pageWidth;
+        int pageHeight;
         bool oneBit = false; // black and white dots, as a label printer prints
     };
-    // How a target paints a document: its resolution, the width of its printable area in
+    // How a target paints a document: its resolution, the size of its printable area in
     // device pixels, and whether in black and white dots.
     struct DeviceForm {
         double dpi;
         int pageWidth;
+        int pageHeight;
         bool oneBit;
     };
 
     // Only the print system knows the default printer: a QtSurface for that target itself
     // fails the job.
     virtual void printOnDefaultPrinter();
+    // Checks every step against the device's printable area and glyphs (throws SurfaceError
+    // before anything is drawn), then paints them.
     void paintSteps(const Device& device) const;
     // The document drawn in black dots on white at dpi: the printer's dots and the PNG
     // preview's.
@@ -125,10 +135,17 @@ protected:
     std::unique_ptr<PrintingSurface> rehearsalAs(const DeviceForm& form) const;
 
 private:
-    using Step = std::function<void(const Device&)>;
+    // One item of the document: how it is held against a device before anything is painted
+    // (throws SurfaceError), and how it is painted there.
+    struct Step {
+        std::function<void(const Device&)> check;
+        std::function<void(const Device&)> paint;
+    };
 
     QFont currentFont() const;
     void addStep(Step step);
+    void checkSteps(const Device& device) const;
+    void drawSteps(const Device& device) const;
     void writePdf();
     void writePng();
     void paintRehearsal() const;

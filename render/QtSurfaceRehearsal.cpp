@@ -17,10 +17,12 @@ std::unique_ptr<PrintingSurface> QtSurface::rehearsal() const
     case Target::Pdf: {
         // The PDF writer takes whole dots per inch (writePdf).
         const double dpi = double(std::lround(m_dpi));
-        return rehearsalAs({dpi, int(std::lround(m_pageMm.width() / 25.4 * dpi)), false});
+        return rehearsalAs({dpi, int(std::lround(m_pageMm.width() / 25.4 * dpi)),
+                            int(std::lround(m_pageMm.height() / 25.4 * dpi)), false});
     }
     case Target::Png:
-        return rehearsalAs({m_dpi, int(std::lround(m_pageMm.width() / 25.4 * m_dpi)), true});
+        return rehearsalAs({m_dpi, int(std::lround(m_pageMm.width() / 25.4 * m_dpi)),
+                            int(std::lround(m_pageMm.height() / 25.4 * m_dpi)), true});
     case Target::DefaultPrinter:
         break;
     }
@@ -47,7 +49,15 @@ void QtSurface::paintRehearsal() const
     if (!painter.begin(&image))
         throw SurfaceError(QStringLiteral("cannot paint the rehearsal"));
     painter.setRenderHint(QPainter::TextAntialiasing, !m_rehearsal->oneBit);
-    paintSteps({painter, m_rehearsal->dpi, m_rehearsal->pageWidth, m_rehearsal->oneBit});
+    const Device device{painter, m_rehearsal->dpi, m_rehearsal->pageWidth, m_rehearsal->pageHeight,
+                        m_rehearsal->oneBit};
+    // The checks prepare their own answers (the glyphs of each font); a stand-in text that
+    // reaches off the page is no fault of the layout, so the rehearsal paints on regardless.
+    try {
+        checkSteps(device);
+    } catch (const SurfaceError&) {
+    }
+    drawSteps(device);
     painter.end();
 }
 

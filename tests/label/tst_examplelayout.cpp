@@ -113,6 +113,8 @@ private slots:
     void everyModelFitsTheBorder_data();
     void everyModelFitsTheBorder();
     void renderedBarcodeReadsBack();
+    void labelOnStock_data();
+    void labelOnStock();
 };
 
 void TestExampleLayout::initTestCase()
@@ -201,6 +203,61 @@ void TestExampleLayout::renderedBarcodeReadsBack()
     zbar.start(zbarimg, {"--raw", "-q", png});
     QVERIFY(zbar.waitForFinished(60000));
     QCOMPARE(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(), QString("KM2403050001"));
+}
+
+void TestExampleLayout::labelOnStock_data()
+{
+    QTest::addColumn<QSizeF>("pageMm");
+    QTest::addColumn<double>("dpi");
+    QTest::addColumn<bool>("pdf");
+    QTest::addColumn<QString>("cut"); // how the reason begins; "" when the label fits
+    QTest::addColumn<QString>("stock");
+    const QSizeF label(100, 130), wide(101.6, 76.2), tall(76.2, 101.6);
+    // The border is drawn first: its top line is wider than 3 in stock, its bottom line lies
+    // below 3 in.
+    const QString top = QStringLiteral("line from 1.8,2.6 to 91.2,2.6 mm reaches");
+    const QString bottom = QStringLiteral("line from 1.8,126.1 to 91.2,126.1 mm reaches");
+    for (const double dpi : {203.0, 300.0}) {
+        for (const bool pdf : {false, true}) {
+            const char* form = pdf ? "pdf" : "png";
+            QTest::addRow("100 x 130 mm, %s %g dpi", form, dpi)
+                << label << dpi << pdf << QString() << QString();
+            QTest::addRow("4 x 3 in, %s %g dpi", form, dpi)
+                << wide << dpi << pdf << bottom << QStringLiteral("101.6 x 76.2 mm");
+            QTest::addRow("3 x 4 in, %s %g dpi", form, dpi)
+                << tall << dpi << pdf << top << QStringLiteral("76.2 x 101.6 mm");
+        }
+    }
+}
+
+// The example label fits its own page, and on smaller stock gives "100" naming what would be
+// cut, with nothing written.
+void TestExampleLayout::labelOnStock()
+{
+    QFETCH(QSizeF, pageMm);
+    QFETCH(double, dpi);
+    QFETCH(bool, pdf);
+    QFETCH(QString, cut);
+    QFETCH(QString, stock);
+    LabelJob job;
+    useExampleLine(job.host);
+    const QString file = job.host.testFolder().file(pdf ? "label.pdf" : "label.png");
+    const auto surface = pdf ? kvl::render::QtSurface::forPdf(file, dpi, pageMm)
+                             : kvl::render::QtSurface::forPng(file, dpi, pageMm);
+    QString glass = glassIds(3);
+    kvl::label::PrintLabel(job.host, *surface, exampleModels().value(0), "KM2403050001", 1, glass,
+                           "21.5");
+    const QString reason = surface->lastFailure();
+    if (cut.isEmpty()) {
+        QCOMPARE(job.host.errCode, QString());
+        QCOMPARE(reason, QString());
+        QVERIFY(QFile::exists(file));
+        return;
+    }
+    QCOMPARE(job.host.errCode, QString("100"));
+    QVERIFY2(reason.startsWith(cut), qPrintable(reason));
+    QVERIFY2(reason.endsWith("outside the " + stock + " label stock"), qPrintable(reason));
+    QVERIFY(!QFile::exists(file));
 }
 
 QTEST_MAIN(TestExampleLayout)

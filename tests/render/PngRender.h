@@ -18,6 +18,20 @@ inline bool isDark(QRgb pixel)
     return qGray(pixel) < 128;
 }
 
+// Bounding box of the dark pixels of an image (empty when there are none).
+inline QRect darkBounds(const QImage& image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (isDark(line[x]))
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box;
+}
+
 // Draws one document on a PNG preview at path (a file left there before is removed first) and
 // reads the page back as RGB32.
 inline QImage renderPng(const QString& path, const std::function<void(render::QtSurface&)>& draw,

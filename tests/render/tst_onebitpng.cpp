@@ -162,7 +162,7 @@ void TestOneBitPng::transparencyShowsWhatLiesBelow()
     const QString file = savePicture(source, "half.png");
     const QImage page = render([&](QtSurface& s) {
         s.setDrawWidth(20);
-        s.DrawLine(0, 1440, 5760, 1440, 0);
+        s.DrawLine(360, 1440, 5400, 1440, 0);
         s.DrawPicture(s.LoadImageFile(file), 1440, 720, QStringLiteral("2880"),
                       QStringLiteral("1440"));
     });
@@ -177,12 +177,17 @@ void TestOneBitPng::pictureFarBeyondThePage()
     QImage source(8, 8, QImage::Format_RGB32);
     source.fill(Qt::black);
     const QString file = savePicture(source, "black.png");
-    // About 11 km of picture: only the page's part of it is made.
-    const QImage page = render([&](QtSurface& s) {
-        s.DrawPicture(s.LoadImageFile(file), -1e6f, -1e6f, QStringLiteral("6e8"),
-                      QStringLiteral("6e8"));
-    });
-    QCOMPARE(darkShare(page, page.rect()), 1.0);
+    // About 11 km of picture: refused by its size on the page, before any of it is made.
+    const QString png = m_dir.filePath(QStringLiteral("far.png"));
+    QFile::remove(png);
+    auto surface = QtSurface::forPng(png, 300);
+    surface->BeginDocument();
+    surface->DrawPicture(surface->LoadImageFile(file), -1e6f, -1e6f, QStringLiteral("6e8"),
+                         QStringLiteral("6e8"));
+    QVERIFY_THROWS_EXCEPTION(kvl::render::SurfaceError, surface->EndDocument());
+    QVERIFY2(surface->lastFailure().startsWith(QStringLiteral("picture black.png reaches")),
+             qPrintable(surface->lastFailure()));
+    QVERIFY(!QFile::exists(png));
 }
 
 QTEST_MAIN(TestOneBitPng)

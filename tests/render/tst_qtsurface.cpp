@@ -14,24 +14,11 @@
 using kvl::render::Picture;
 using kvl::render::QtSurface;
 using kvl::render::SurfaceError;
+using kvl::test::darkBounds;
 using kvl::test::isDark;
 
 namespace
 {
-
-// Bounding box of the dark pixels of an image (empty when there are none).
-QRect darkBounds(const QImage& image)
-{
-    QRect box;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            if (isDark(line[x]))
-                box |= QRect(x, y, 1, 1);
-        }
-    }
-    return box;
-}
 
 QList<int> darkRowsInColumn(const QImage& image, int x)
 {
@@ -393,7 +380,7 @@ void TestQtSurface::pdfPageAndContent()
     auto surface = QtSurface::forPdf(pdf, 300);
     surface->BeginDocument();
     surface->setDrawWidth(4);
-    surface->DrawLine(0, 7150, 5170, 7150, 0); // bottom frame line of the label
+    surface->DrawLine(100, 7150, 5170, 7150, 0); // bottom frame line of the label
     surface->setFontName(QStringLiteral("굴림"));
     surface->setFontSize(10.5f);
     surface->setCurrentX(1440);

@@ -18,11 +18,14 @@
 #include "maintenance/Model_Manage.h"
 #include "print/PrinterSurface.h"
 #include "render/QtSurface.h"
+#include "serial/LineRecovery.h"
+#include "serial/PortSettings.h"
 #include "serial/PrinterCheck.h"
 #include "serial/QtSerialPort.h"
+#include "serial/ScanDelivery.h"
 #include "serial/ScanText.h"
-#include "serial/ScannerInput.h"
 #include "serial/ScannerLine.h"
+#include "serial/SerialLog.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -58,14 +61,15 @@ struct Korvel::Members {
     std::shared_ptr<database::Connection> adoDs;
     std::shared_ptr<database::Recordset> adoRS;
     QString selectModel;
-    QString scanBuffer;
     QString errCode;
+    QString lastFailure;
     QString folder;
     bool modelWindowOpen = false;
     bool requestRunning = false;
-    bool scanRunning = false;
     std::unique_ptr<serial::SerialPort> scanner;
     std::unique_ptr<serial::SerialPort> printer;
+    std::unique_ptr<serial::ScanDelivery> scans;
+    std::unique_ptr<serial::LineRecovery> scannerRecovery;
     std::unique_ptr<render::PrintingSurface> surface;
     serial::ReadWait replyWait = serial::kReplyWait;
 };
@@ -79,7 +83,24 @@ Korvel::Korvel(QWidget* parent) : QWidget(parent), m(std::make_unique<Members>()
     };
     m->scanner = std::make_unique<serial::QtSerialPort>(resolve);
     m->printer = std::make_unique<serial::QtSerialPort>(resolve);
-    connect(m->scanner.get(), &serial::SerialPort::OnComm, this, &Korvel::onScannerComm);
+    m->scans = std::make_unique<serial::ScanDelivery>(
+        *m->scanner, [this](const QString& collected) { deliverScan(collected); });
+    connect(m->scanner.get(), &serial::SerialPort::OnComm, m->scans.get(),
+            &serial::ScanDelivery::notified);
+    // The scanner line comes back by itself while info.ini still names its port.
+    m->scannerRecovery =
+        std::make_unique<serial::LineRecovery>(*m->scanner, QStringLiteral("scanner line"), [this] {
+            try {
+                return serial::portNumberFromSetting(
+                           iniValue(QStringLiteral("Scanner"), QStringLiteral("PORT"))) ==
+                       m->scanner->CommPort();
+            } catch (const std::exception&) {
+                return false;
+            }
+        });
+    // From the event loop: the loss is seen deep inside the port's own reading.
+    connect(m->scanner.get(), &serial::SerialPort::deviceLost, this, &Korvel::onScannerLost,
+            Qt::QueuedConnection);
 }
 
 Korvel::~Korvel()
@@ -160,12 +181,19 @@ QString Korvel::GetLabel(QString& Model, QString& ScanData, qint16& PrnQTY, QStr
     // shared database objects under the running call. It is refused without touching either,
     // and its code is its own, so the running call's ErrCode stays as it was.
     if (m->requestRunning) {
+        m->lastFailure = QStringLiteral("a label request is already running");
         QString refused = codeText(ErrorCode::PrintFailed);
         emit OnErrNumber(refused);
         return QStringLiteral("NG");
     }
     m->requestRunning = true;
-    const auto done = qScopeGuard([this] { m->requestRunning = false; });
+    // Scans that arrive meanwhile are handed over after the request, so that a host printing
+    // from its scan handler is never refused.
+    m->scans->hold();
+    const auto done = qScopeGuard([this] {
+        m->requestRunning = false;
+        m->scans->release();
+    });
 
     m->errCode.clear();
     // Read once for the whole request. A line that names no usable store has no engine; the
@@ -235,7 +263,9 @@ void Korvel::setSetPath(const QString& folder)
             serial::openScannerLine(*m->scanner, [this](const QString& key) {
                 return iniValue(QStringLiteral("Scanner"), key);
             });
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        m->lastFailure = QStringLiteral("the scanner line cannot be opened: %1")
+                             .arg(QString::fromStdString(e.what()));
         raiseError(codeText(ErrorCode::ScannerLine));
     }
 }
@@ -253,60 +283,39 @@ QString Korvel::SetPath() const
     return m->folder;
 }
 
-void Korvel::onScannerComm()
-{
-    // A notification while a run is under way (its host handler let events run) is left to
-    // that run, which looks for waiting data when the handler returns.
-    if (m->scanRunning)
-        return;
-    m->scanRunning = true;
-    const auto done = qScopeGuard([this] { m->scanRunning = false; });
-    serial::SerialPort& line = *m->scanner;
-    // Scans that arrive while the host handles an event raise no notification of their own.
-    // After the event returns, each waiting scan is handed over as its own event, in arrival
-    // order: never nested in the running event, where a host that prints from its handler
-    // would start a second label inside the first.
-    QString waiting;
-    for (bool first = true;; first = false) {
-        QString scan;
-        try {
-            // The notified scan is read at once; later ones only when they are already there.
-            if (!first) {
-                if (line.waitForInputFor(std::chrono::microseconds(0)))
-                    waiting += line.Input();
-                if (waiting.isEmpty())
-                    return;
-            }
-            const qsizetype length = serial::completeScanLength(waiting);
-            if (length == 0) {
-                scan = serial::collectScan(line, std::exchange(waiting, QString()));
-            } else {
-                scan = waiting.left(length);
-                waiting.remove(0, length);
-            }
-        } catch (const std::exception&) {
-            // The line failed under the read (device gone); the port component has closed it,
-            // so the next SetPath put opens it again.
-            return;
-        }
-        deliverScan(scan);
-    }
-}
-
 void Korvel::deliverScan(const QString& collected)
 {
     const QString text = serial::scanText(collected);
     if (text.isEmpty())
         return;
+    // Each event has a text of its own: a scan handed over while the host's handler of the
+    // previous one yields leaves that handler's text as it was.
+    QString scan;
     if (text.size() > 2)
-        m->scanBuffer = text;
-    emit OnScanData(m->scanBuffer);
-    m->scanBuffer.clear();
+        scan = text;
+    emit OnScanData(scan);
+}
+
+void Korvel::onScannerLost(const QString& reason)
+{
+    m->scans->dropUnfinished();
+    m->lastFailure = QStringLiteral("scanner line lost: %1").arg(reason);
+    qCWarning(serial::lineLog).noquote() << m->lastFailure;
+    m->scannerRecovery->start();
+    // A running label request keeps its own code.
+    if (m->requestRunning) {
+        QString lost = codeText(ErrorCode::ScannerLine);
+        emit OnErrNumber(lost);
+    } else {
+        raiseError(codeText(ErrorCode::ScannerLine));
+    }
 }
 
 QString Korvel::CheckPrinter()
 {
     m->errCode.clear();
+    m->scans->hold();
+    const auto done = qScopeGuard([this] { m->scans->release(); });
     try {
         m->errCode = serial::runPrinterCheck(
             *m->printer,
@@ -314,6 +323,11 @@ QString Korvel::CheckPrinter()
             m->replyWait);
         return m->errCode;
     } catch (const serial::SerialError& e) {
+        // A line that failed is opened afresh at the next check.
+        m->lastFailure =
+            QStringLiteral("printer status check: %1").arg(QString::fromStdString(e.what()));
+        qCWarning(serial::lineLog).noquote() << m->lastFailure;
+        m->printer->setPortOpen(false);
         raiseError(codeText(ErrorCode::CheckFailed));
         if (e.failure() == serial::SerialFailure::InvalidPort)
             raiseError(codeText(ErrorCode::InvalidPrinterPort));
@@ -381,6 +395,11 @@ serial::SerialPort& Korvel::Printer_Comm()
 bool Korvel::ModelWindowOpen() const
 {
     return m->modelWindowOpen;
+}
+
+QString Korvel::lastFailure() const
+{
+    return m->lastFailure;
 }
 
 void control::KorvelWaits::setReplyWait(Korvel& control, const serial::ReadWait& wait)

@@ -108,7 +108,16 @@ public:
     serial::SerialPort& Printer_Comm();
     bool ModelWindowOpen() const;
 
+    // Why the last failure happened, in words ("a label request is already running"); kept
+    // until the next failure.
+    QString lastFailure() const;
+
 signals:
+    // One event per scan, in arrival order, its line end included ("" for a bare line end).
+    // A scan that comes while the handler of the previous one yields to the event loop is
+    // raised nested in it; one that comes during GetLabel follows once GetLabel has returned.
+    // A scanner line whose device goes away raises "13" and opens again by itself when the
+    // device is back.
     void OnScanData(QString& Scan_Data);
     void OnErrNumber(QString& Number);
 
@@ -123,8 +132,8 @@ private:
     std::shared_ptr<database::Recordset> adoConnect(const QString& path, const QString& sql,
                                                     const QVariantList& values,
                                                     const database::ModelStore* line = nullptr);
-    void onScannerComm();
     void deliverScan(const QString& collected);
+    void onScannerLost(const QString& reason);
     render::PrintingSurface& surface();
 
     struct Members;

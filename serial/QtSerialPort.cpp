@@ -305,8 +305,19 @@ QString QtSerialPort::devicePath() const
 
 void QtSerialPort::onReadyRead()
 {
-    if (m_rThreshold > 0)
-        emit OnComm();
+    // The port object does not signal new data again while a slot of its own signal runs; a
+    // slot of OnComm may yield for a long time (a host's handler waiting for the next scan).
+    if (m_rThreshold <= 0 || m_commPosted)
+        return;
+    m_commPosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_commPosted = false;
+            if (m_port->isOpen())
+                emit OnComm();
+        },
+        Qt::QueuedConnection);
 }
 
 void QtSerialPort::onErrorOccurred(QSerialPort::SerialPortError error)
@@ -316,9 +327,15 @@ void QtSerialPort::onErrorOccurred(QSerialPort::SerialPortError error)
     if (!m_port->isOpen())
         return;
     // The device went away. Left open, the port object would report the failed read over and
-    // over; closed, the handler's next read fails and ends its run.
+    // over; closed, the handler's next read fails and ends its run. The port object's own
+    // error text is stale here.
+    const QString reason =
+        QStringLiteral("the device %1 failed or went away (%2)")
+            .arg(m_devicePath, error == QSerialPort::ReadError ? QStringLiteral("read error")
+                                                               : QStringLiteral("device removed"));
     m_port->close();
     m_pseudoTerminal = false;
+    emit deviceLost(reason);
     emit OnComm();
 }
 

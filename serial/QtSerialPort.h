@@ -15,8 +15,9 @@ namespace kvl::serial
 // pseudo-terminal (a simulator or a network bridge) has no modem lines and no parity: the
 // request-to-send signal, parity and data bits that it cannot take are left as the terminal
 // has them, while any other device reports such a failure. When the device goes away (a USB
-// scanner pulled out) the line is closed and OnComm is emitted once; reads then fail with
-// PortClosed.
+// scanner pulled out) the line is closed, deviceLost and OnComm are emitted once; reads then
+// fail with PortClosed. The notification of received data is posted to the event loop, so
+// that data arriving while a slot of it yields notifies again.
 class QtSerialPort : public SerialPort
 {
     Q_OBJECT
@@ -64,6 +65,7 @@ private:
     int m_rThreshold = 0;
     int m_sThreshold = 0;
     bool m_pseudoTerminal = false;
+    bool m_commPosted = false;
     QString m_devicePath;
 };
 

@@ -82,8 +82,12 @@ public:
     bool waitForInput(int msecs) { return waitForInputFor(std::chrono::milliseconds(msecs)); }
 
 signals:
-    // Something happened on the line (data arrived, or the device went away).
+    // Something happened on the line (data arrived, or the device went away). Delivered from
+    // the event loop, also while a slot of it yields to the event loop.
     void OnComm();
+    // The line's device failed or went away; the line has been closed. Emitted once per loss,
+    // before the OnComm of that loss.
+    void deviceLost(const QString& reason);
 };
 
 } // namespace kvl::serial

@@ -81,29 +81,32 @@ private slots:
         QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("DejaVu Sans"));
     }
 
-    void scansDuringTheHandlerFollowItOneByOne_data()
+    void scansDuringAYieldingHandlerComeNested_data()
     {
         QTest::addColumn<QByteArrayList>("during"); // written while the first event runs
         QTest::addColumn<QByteArray>("after");      // written just after it has returned
         QTest::addColumn<QStringList>("scans");
+        QTest::addColumn<int>("deepest");
         const QStringList three = {"MOD1\r\n", "MOD2\r\n", "MOD3\r\n"};
         QTest::newRow("two scans, two writes")
-            << QByteArrayList{"MOD2\r\n", "MOD3\r\n"} << QByteArray() << three;
+            << QByteArrayList{"MOD2\r\n", "MOD3\r\n"} << QByteArray() << three << 2;
         QTest::newRow("two scans in one write")
-            << QByteArrayList{"MOD2\r\nMOD3\r\n"} << QByteArray() << three;
+            << QByteArrayList{"MOD2\r\nMOD3\r\n"} << QByteArray() << three << 2;
         QTest::newRow("line feed first") << QByteArrayList{"MOD2\n\rMOD3\n\r"} << QByteArray()
-                                         << QStringList{"MOD1\r\n", "MOD2\n\r", "MOD3\n\r"};
+                                         << QStringList{"MOD1\r\n", "MOD2\n\r", "MOD3\n\r"} << 2;
+        // The rest of the third waits, neither cut nor merged, for the handler's return.
         QTest::newRow("third scan completes after the handler")
-            << QByteArrayList{"MOD2\r\nMO"} << QByteArray("D3\r\n") << three;
+            << QByteArrayList{"MOD2\r\nMO"} << QByteArray("D3\r\n") << three << 2;
     }
 
-    // The handler runs an event loop of its own; what the scanner sends meanwhile comes as
-    // further events once it returns, never inside it and never merged.
-    void scansDuringTheHandlerFollowItOneByOne()
+    // The handler of the first scan runs an event loop of its own (it waits for the glass ID,
+    // say): what the scanner sends meanwhile reaches it nested, each scan as its own event.
+    void scansDuringAYieldingHandlerComeNested()
     {
         QFETCH(QByteArrayList, during);
         QFETCH(QByteArray, after);
         QFETCH(QStringList, scans);
+        QFETCH(int, deepest);
         Pty scanner;
         LineFolder line;
         line.writeIni(lineIni(scanner.slavePath(), QString(), "False"));
@@ -113,11 +116,13 @@ private slots:
         QVERIFY(recorder.codes.isEmpty());
 
         QStringList seen;
+        QStringList seenInsideTheFirst;
+        QString firstAfterItsWait;
         int depth = 0;
-        int deepest = 0;
+        int deepestSeen = 0;
         connect(&control, &Korvel::OnScanData, &control, [&](QString& scan) {
             seen << scan;
-            deepest = std::max(deepest, ++depth);
+            deepestSeen = std::max(deepestSeen, ++depth);
             if (seen.size() == 1) {
                 QEventLoop loop;
                 int at = 50;
@@ -127,6 +132,9 @@ private slots:
                 }
                 QTimer::singleShot(at + 200, &loop, &QEventLoop::quit);
                 loop.exec();
+                seenInsideTheFirst = seen.mid(1);
+                // The nested events left this event's text alone.
+                firstAfterItsWait = scan;
                 if (!after.isEmpty())
                     QTimer::singleShot(50, &control, [&scanner, after] { scanner.write(after); });
             }
@@ -134,9 +142,67 @@ private slots:
         });
         scanner.write("MOD1\r\n");
         QTRY_COMPARE_WITH_TIMEOUT(seen, scans, 10000);
-        QCOMPARE(deepest, 1);
+        QCOMPARE(deepestSeen, deepest);
+        QCOMPARE(seenInsideTheFirst, after.isEmpty() ? scans.mid(1) : scans.mid(1, 1));
+        QCOMPARE(firstAfterItsWait, scans.first());
         QTest::qWait(100);
         QCOMPARE(seen, scans);
+    }
+
+    // A scan that arrives while a label request waits for a slow printer is handed over once
+    // the request has returned, never inside it, whoever made the request.
+    void scanDuringALabelRequestFollowsIt_data()
+    {
+        QTest::addColumn<bool>("fromScanHandler");
+        QTest::newRow("request from a button") << false;
+        QTest::newRow("request from the scan handler") << true;
+    }
+
+    void scanDuringALabelRequestFollowsIt()
+    {
+        QFETCH(bool, fromScanHandler);
+        PrinterSim printer({"--delay", "400"});
+        QVERIFY2(!printer.device().isEmpty(), "the printer simulator did not start");
+        Pty scanner;
+        LineFolder line;
+        line.writeDatabase(models);
+        line.writeIni(lineIni(scanner.slavePath(), printer.device(), "True") + barcodeLayout);
+        Korvel control;
+        label::RecordingSurface& paper = printOnRecording(control);
+        CodeRecorder recorder(control);
+        control.setSetPath(line.folder.path());
+
+        QStringList log;
+        bool inRequest = false;
+        const auto request = [&](const QString& serialText) {
+            QString model = QStringLiteral("KM-450M-144H"), serial = serialText, glass, weight;
+            qint16 qty = 1;
+            log << "request " + serialText.trimmed();
+            inRequest = true;
+            // The scanner sends while the request waits for the printer's reply.
+            if (serialText.startsWith(QLatin1String("MOD1")))
+                QTimer::singleShot(100, &control, [&scanner] { scanner.write("MOD2\r\n"); });
+            const QString answer = control.GetLabel(model, serial, qty, glass, weight);
+            inRequest = false;
+            log << "answer " + answer;
+        };
+        connect(&control, &Korvel::OnScanData, &control, [&](QString& scan) {
+            log << QStringLiteral("scan %1%2")
+                       .arg(scan.trimmed(), inRequest ? QStringLiteral(" inside") : QString());
+            if (fromScanHandler)
+                request(scan);
+        });
+        if (fromScanHandler)
+            scanner.write("MOD1\r\n");
+        else
+            request(QStringLiteral("MOD1"));
+        const QStringList expected = fromScanHandler
+                                         ? QStringList{"scan MOD1", "request MOD1", "answer OK",
+                                                       "scan MOD2", "request MOD2", "answer OK"}
+                                         : QStringList{"request MOD1", "answer OK", "scan MOD2"};
+        QTRY_COMPARE_WITH_TIMEOUT(log, expected, 20000);
+        QCOMPARE(recorder.codes, QStringList());
+        QCOMPARE(printedBarcodes(paper).size(), fromScanHandler ? 2 : 1);
     }
 
     // "Scan, then print": the handler prints each scan against a printer that answers the
@@ -213,6 +279,7 @@ private slots:
         QCOMPARE(nestedAnswer, QStringLiteral("NG"));
         QCOMPARE(nestedPrints, 0);
         QCOMPARE(recorder.codes, QStringList{"100"});
+        QCOMPARE(control.lastFailure(), QStringLiteral("a label request is already running"));
         QCOMPARE(printedBarcodes(paper), QStringList{"B{OUTER}B"});
         // One query went out on the line, from the running call.
         if (answers) {

@@ -133,8 +133,17 @@ private slots:
             << QByteArray("ABC123\r\n") << QByteArray() << QStringList{"ABC123\r\n"};
         QTest::newRow("line feed before carriage return")
             << QByteArray("KM450\n\r") << QByteArray() << QStringList{"KM450\n\r"};
-        QTest::newRow("two scans in one collection")
-            << QByteArray("A1\r\nB2\r\n") << QByteArray() << QStringList{"A1\r\nB2\r\n"};
+        // Scans that come in one read are events of their own, in arrival order.
+        QTest::newRow("two scans in one read")
+            << QByteArray("A1\r\nB2\r\n") << QByteArray() << (QStringList{"A1\r\n", "B2\r\n"});
+        QTest::newRow("three scans in one read, line ends of both orders")
+            << QByteArray("A1\r\nB2\n\rC3\r\n") << QByteArray()
+            << (QStringList{"A1\r\n", "B2\n\r", "C3\r\n"});
+        QTest::newRow("a rest waits for its line end")
+            << QByteArray("A1\r\nB") << QByteArray("2\r\n") << (QStringList{"A1\r\n", "B2\r\n"});
+        QTest::newRow("bare line end between scans")
+            << QByteArray("A1\r\n\r\nB2\r\n") << QByteArray()
+            << (QStringList{"A1\r\n", "", "B2\r\n"});
         QTest::newRow("bare line end gives the empty text")
             << QByteArray("\r\n") << QByteArray() << QStringList{""};
         // The scanner's bytes are text as the settings reader decodes files.
@@ -176,6 +185,8 @@ private slots:
         if (!later.isEmpty())
             QTimer::singleShot(100, &control, [&scanner, later] { scanner.write(later); });
         QTRY_COMPARE_WITH_TIMEOUT(seen, scans, 5000);
+        QTest::qWait(100);
+        QCOMPARE(seen, scans);
     }
 
     void hostsAssignmentToTheScanIsDroppedAfterTheEvent()

@@ -16,6 +16,8 @@ public:
     explicit CountingPort(std::unique_ptr<serial::SerialPort> port) : m_port(std::move(port))
     {
         connect(m_port.get(), &serial::SerialPort::OnComm, this, &serial::SerialPort::OnComm);
+        connect(m_port.get(), &serial::SerialPort::deviceLost, this,
+                &serial::SerialPort::deviceLost);
     }
 
     int inputs() const { return m_inputs; }

@@ -66,6 +66,7 @@ private slots:
     void outputReachesDevice();
     void emptyingTheReceiveBuffer();
     void notificationFollowsThreshold();
+    void notificationWhileItsSlotYields();
     void waitForInputWaitsAndWakes();
     void closedLineFails();
     void deviceGoneClosesOnce();
@@ -305,6 +306,34 @@ void TestQtSerialPort::notificationFollowsThreshold()
     pty.write("y");
     QTRY_VERIFY_WITH_TIMEOUT(spy.count() >= 1, 5000);
     QCOMPARE(port.Input(), QStringLiteral("y"));
+}
+
+// Data that arrives while a slot of the notification runs an event loop notifies again,
+// nested in that slot.
+void TestQtSerialPort::notificationWhileItsSlotYields()
+{
+    Pty pty;
+    QtSerialPort port(deviceFor(pty.slavePath()));
+    port.setRThreshold(1);
+    port.setPortOpen(true);
+    QStringList inputs;
+    int depth = 0;
+    int deepest = 0;
+    connect(&port, &SerialPort::OnComm, &port, [&] {
+        deepest = std::max(deepest, ++depth);
+        inputs << port.Input();
+        if (inputs.size() == 1) {
+            QTimer::singleShot(50, &port, [&pty] { pty.write("second"); });
+            QEventLoop loop;
+            QTimer::singleShot(300, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        --depth;
+    });
+    pty.write("first");
+    QTRY_COMPARE_WITH_TIMEOUT(inputs.size(), 2, 5000);
+    QCOMPARE(inputs, (QStringList{"first", "second"}));
+    QCOMPARE(deepest, 2);
 }
 
 void TestQtSerialPort::waitForInputWaitsAndWakes()

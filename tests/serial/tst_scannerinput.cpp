@@ -18,14 +18,15 @@ namespace
 constexpr ReadWait shortWait{200, std::chrono::microseconds{500}};
 
 // A scanner on a pseudo-terminal, its line opened from section "Scanner" and every
-// notification handled by one collection, as the control does; the collections wait as long
-// as the system's unless told otherwise.
+// notification handled by one collection; a notification during a collection is left to it.
+// The collections wait as long as the system's unless told otherwise.
 struct Scanner {
     Pty pty;
     CountingPort port{std::make_unique<QtSerialPort>([this](int) { return pty.slavePath(); })};
     QStringList collections;
     int failures = 0;
     ReadWait wait = kScanWait;
+    bool collecting = false;
 
     Scanner()
     {
@@ -36,11 +37,15 @@ struct Scanner {
                                            {"STOPBITS", "1"}};
         openScannerLine(port, [&keys](const QString& key) { return keys.value(key); });
         QObject::connect(&port, &SerialPort::OnComm, &port, [this] {
+            if (collecting)
+                return;
+            collecting = true;
             try {
                 collections << collectScan(port, QString(), wait);
             } catch (const SerialError&) {
                 ++failures;
             }
+            collecting = false;
         });
     }
 };

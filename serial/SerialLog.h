@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+namespace kvl::serial
+{
+
+// The serial lines' log: lines lost, reopened, and why. Whether it is written is the host's
+// choice (QLoggingCategory rules).
+Q_DECLARE_LOGGING_CATEGORY(lineLog)
+
+} // namespace kvl::serial

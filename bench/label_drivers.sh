@@ -15,7 +15,10 @@ work=$(mktemp -d)
 queues=()
 cleanup() {
   jobs -p | xargs -r kill 2>/dev/null || true
-  for q in "${queues[@]}"; do lpadmin -x "$q" 2>/dev/null || true; done
+  for q in "${queues[@]}"; do
+    lpadmin -x "$q" 2>/dev/null || true
+    rm -f "/var/log/cups/cups-pdf-${q}_log" # cups-pdf's log outlives its queue
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -30,7 +33,16 @@ cp -R "$src/examples/line1/." "$line"/
 count_labels() { # kind folder
   case $1 in
   zpl) grep -ho '[0-9]* labels\?' "$2/sim.out" | awk '{ n += $1 } END { print n + 0 }' ;;
-  epl*) cat "$2"/job-* 2>/dev/null | grep -ac '^P[0-9]' || true ;;
+  epl2) cat "$2"/job-* 2>/dev/null | grep -ac '^P[0-9]' || true ;;
+  # Line mode: each ESC E ends a label; ESC g and three digits of length lead a dot row.
+  epl1) cat "$2"/job-* 2>/dev/null | python3 -c '
+import sys
+job, i, n = sys.stdin.buffer.read(), 0, 0
+while i + 1 < len(job):
+    if job[i:i + 2] == b"\x1bg": i += 5 + int(job[i + 2:i + 5] or 0)
+    elif job[i:i + 2] == b"\x1bE": n, i = n + 1, i + 2
+    else: i += 1
+print(n)' ;;
   ps) cat "$2"/job-* 2>/dev/null | grep -ac '^%%Page:' || true ;;
   pdf) find "$HOME/PDF" /var/spool/cups-pdf/ANONYMOUS -name '*.pdf' -newer "$2/marker" \
          2>/dev/null | while read -r f; do pdfinfo "$f" | awk '/^Pages:/ { print $2 }'; done |

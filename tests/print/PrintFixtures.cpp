@@ -103,8 +103,11 @@ PdfQueue::PdfQueue()
 
 PdfQueue::~PdfQueue()
 {
-    if (!m_name.isEmpty())
+    if (!m_name.isEmpty()) {
         run(QStringLiteral("lpadmin"), {"-x", m_name});
+        // cups-pdf keeps a log of every queue it served, which outlives the queue.
+        QFile::remove(QStringLiteral("/var/log/cups/cups-pdf-%1_log").arg(m_name));
+    }
     for (const QString& output : m_outputs)
         QFile::remove(output);
 }

@@ -177,8 +177,11 @@ void TestPrintQueue::initTestCase()
 
 void TestPrintQueue::cleanupTestCase()
 {
-    if (m_queueReady)
-        run(QStringLiteral("lpadmin"), {"-x", Queue});
+    if (!m_queueReady)
+        return;
+    run(QStringLiteral("lpadmin"), {"-x", Queue});
+    // cups-pdf keeps a log of every queue it served, which outlives the queue.
+    QFile::remove(QStringLiteral("/var/log/cups/cups-pdf-%1_log").arg(Queue));
 }
 
 std::unique_ptr<QtSurface> TestPrintQueue::labelSurface(const QString& title)

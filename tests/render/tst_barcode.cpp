@@ -94,6 +94,7 @@ private slots:
     void barsDecodeToTheSerial();
     void barsSitAtCurrentPositionInWholeDots_data();
     void barsSitAtCurrentPositionInWholeDots();
+    void qrIsSquareWithinItsHeight();
     void textFontsDrawText_data();
     void textFontsDrawText();
     void unencodableSerialFailsThePrint();
@@ -481,6 +482,32 @@ void TestBarcode::barsSitAtCurrentPositionInWholeDots()
         run = 1;
     }
     QCOMPARE(decode(file, Symbology::Code128).text, serial);
+}
+
+// A QR symbol takes the widest whole-dot module whose rows and quiet zone fit the height it is
+// given, and is square.
+void TestBarcode::qrIsSquareWithinItsHeight()
+{
+    const QString serial = QStringLiteral("KM450M2612000123");
+    const BarcodeBars bars = kvl::render::encodeBarcode(Symbology::QR, serial);
+    QCOMPARE(bars.rows, bars.modules);
+    const double dpi = 300.0;
+    const QString file = m_dir.filePath(QStringLiteral("qr.png"));
+    auto surface = QtSurface::forPng(file, dpi, StripMm);
+    surface->BeginDocument();
+    surface->setFontName(QStringLiteral("QR Code"));
+    surface->setFontSize(24.0f); // 100 dots
+    surface->setCurrentX(1440);
+    surface->setCurrentY(720);
+    surface->PrintText("B{" + serial + "}B");
+    surface->EndDocument();
+
+    const int dots = 100 / (bars.rows + 2 * kvl::render::MatrixQuietZoneModules);
+    QVERIFY(dots >= 2);
+    const int quiet = kvl::render::MatrixQuietZoneModules * dots;
+    QCOMPARE(darkBounds(QImage(file)),
+             QRect(300 + quiet, 150 + quiet, bars.modules * dots, bars.rows * dots));
+    QCOMPARE(decode(file, Symbology::QR).text, serial);
 }
 
 void TestBarcode::textFontsDrawText_data()

@@ -205,7 +205,13 @@ void QtSurface::PrintText(const QString& text)
     const float x = m_currentX;
     const float y = m_currentY;
     const std::optional<Symbology> symbology = symbologyForFont(m_fontName);
-    const std::optional<QString> data = symbology ? barcodeData(text) : std::nullopt;
+    const std::optional<QString> data = barcodeData(text);
+    // A barcode font of a symbology drawn nowhere here would print the data as letters of a
+    // stand-in font, and a scanner would find no barcode on the label.
+    if (!symbology && data && isBarcodeFontName(m_fontName))
+        throw SurfaceError(QStringLiteral("barcode font \"%1\" names no barcode symbology known "
+                                          "here (%2)")
+                               .arg(m_fontName, symbologyNames()));
     if (symbology && data) {
         const BarcodeBars bars = encodeBarcode(*symbology, *data);
         const float heightPoints = m_fontSize;
@@ -220,13 +226,15 @@ void QtSurface::PrintText(const QString& text)
         };
         const auto place = [=](const Device& d) {
             const int left = int(std::lround(devicePixels(x, d.dpi)));
+            const int height = std::max(1, int(std::lround(heightPoints * d.dpi / PointsPerInch)));
             return Place{left, int(std::lround(devicePixels(y, d.dpi))),
-                         moduleDotsToFit(bars, d.dpi, d.pageWidth - left),
-                         std::max(1, int(std::lround(heightPoints * d.dpi / PointsPerInch)))};
+                         moduleDotsToFit(bars, d.dpi, d.pageWidth - left, height), height};
         };
         const auto check = [=](const Device& d) {
             const Place p = place(d);
-            const QRectF reach(p.left, p.top, symbolWidthDots(bars, p.dots.value_or(2)), p.height);
+            const int dots = p.dots.value_or(2);
+            const QRectF reach(p.left, p.top, symbolWidthDots(bars, dots),
+                               symbolHeightDots(bars, dots, p.height));
             // A clipped symbol would not read back: the whole label fails instead.
             if (!p.dots)
                 throw SurfaceError(

@@ -41,10 +41,12 @@ namespace kvl::render
 // Texts are black; FillColor is kept for filled shapes, of which the label draws none. Lines
 // take their colour argument as 0x00BBGGRR. PrintQuality has no effect: the resolution is
 // the device's. A text "B{" + data + "}B" in a font whose name names a barcode symbology
-// (symbologyForFont) is drawn as bars, FontSize points high, with a module of whole dots
-// (moduleDotsToFit); a symbol that does not fit between its position and the page's right
-// edge throws. The font styles do not apply to bars. Needs a QGuiApplication: the constructor
-// throws SurfaceError without one.
+// (symbologyForFont) is drawn as bars, FontSize points high (a QR symbol as square, its quiet
+// zone included), with a module of whole dots (moduleDotsToFit); a symbol that does not fit
+// between its position and the page's right edge throws, and so do data that the symbology
+// cannot hold or that holds a control character, and such a text in a barcode font of no
+// symbology known here (isBarcodeFontName). The font styles do not apply to bars. Needs a
+// QGuiApplication: the constructor throws SurfaceError without one.
 //
 // Before a target is painted, every item is held against the target's printable area: frame
 // lines with their width and square caps, the ink of each line of a text, pictures, barcodes

@@ -233,7 +233,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 2, 20000);
         QCOMPARE(answers, (QStringList{"OK", "OK"}));
         QCOMPARE(recorder.codes, QStringList());
-        QCOMPARE(printedBarcodes(paper), (QStringList{"B{MOD1\r\n}B", "B{MOD2\r\n}B"}));
+        // The scan's line end stays out of the barcode.
+        QCOMPARE(printedBarcodes(paper), (QStringList{"B{MOD1}B", "B{MOD2}B"}));
     }
 
     void nestedGetLabelIsRefused_data()

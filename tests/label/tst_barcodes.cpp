@@ -2,6 +2,8 @@
 #include "label/PrintJob.h"
 #include "tests/label/LabelJobFixture.h"
 
+#include "label/LayoutReader.h"
+
 #include <QtTest>
 
 using namespace kvl::test;
@@ -55,6 +57,12 @@ private slots:
     void dateStamp_data();
     void dateStamp();
     void groupSwitchOff();
+    void controlCharactersLeaveBarsAndText_data();
+    void controlCharactersLeaveBarsAndText();
+    void symbologyOfTheSection_data();
+    void symbologyOfTheSection();
+    void refusedSymbologyGivesTheReason_data();
+    void refusedSymbologyGivesTheReason();
 
 private:
     std::unique_ptr<LabelJob> m_job;
@@ -83,8 +91,8 @@ void TestBarcodes::callAndReadSequence()
     expected += textItemLog("KS400M2403050001", "400", "51001");
     expected += textItemLog("202403050705", "3000", "51002");
     QCOMPARE(m_job->drawnLog(), expected);
-    QCOMPARE(m_job->readsOf("Barcode_0"),
-             (QStringList{"Print", "Print", "FontName", "Barcode_Height", "XXXX", "YYYY"}));
+    QCOMPARE(m_job->readsOf("Barcode_0"), (QStringList{"Print", "Print", "FontName", "SYMBOLOGY",
+                                                       "Barcode_Height", "XXXX", "YYYY"}));
     QCOMPARE(m_job->readsOf("PresentDate_0").mid(0, 3),
              (QStringList{"Print", "Print", "FONTBOLD"}));
     // Barcode, its text, then its stamp; barcode 1 only after all of barcode 0.
@@ -258,6 +266,162 @@ void TestBarcodes::groupSwitchOff()
     QCOMPARE(m_job->host.errCode, QString());
     QCOMPARE(m_job->drawnLog(), QStringList());
     QVERIFY(m_job->readsOf("Barcode_0").isEmpty());
+}
+
+void TestBarcodes::controlCharactersLeaveBarsAndText_data()
+{
+    QTest::addColumn<QString>("scan");
+    QTest::addColumn<QString>("data");
+    QTest::newRow("CR LF at the end") << "KM450M2612000123\r\n"
+                                      << "KM450M2612000123";
+    QTest::newRow("LF at the end") << "KM450M2612000123\n"
+                                   << "KM450M2612000123";
+    QTest::newRow("CR LF inside") << "KM450M26\r\n12000123"
+                                  << "KM450M2612000123";
+    QTest::newRow("at the start") << "\x02KM450M2612000123\x03"
+                                  << "KM450M2612000123";
+    QTest::newRow("tab, NUL and DEL inside") << QString("KM450\tM26") + QChar(0) +
+                                                    "12\x7f"
+                                                    "000123"
+                                             << "KM450M2612000123";
+    QTest::newRow("every C0 character") << [] {
+        QString all = "A";
+        for (char16_t c = 0; c < 0x20; ++c)
+            all += QChar(c);
+        return all + "B";
+    }() << "AB";
+    // Only control characters go: blanks, other punctuation and letters beyond ASCII stay.
+    QTest::newRow("blanks kept") << " KM 450 M \r\n"
+                                 << " KM 450 M ";
+    QTest::newRow("Latin-1 and C1 kept") << QString("KM\u00e9\u0085") << QString("KM\u00e9\u0085");
+    QTest::newRow("unchanged") << "KM450M2612000123"
+                               << "KM450M2612000123";
+    QTest::newRow("nothing left") << "\r\n"
+                                  << "";
+}
+
+// The bars and the text line beside them get the scan without control characters, at the
+// ends and inside; a scan of nothing else prints neither.
+void TestBarcodes::controlCharactersLeaveBarsAndText()
+{
+    QFETCH(QString, scan);
+    QFETCH(QString, data);
+    QCOMPARE(kvl::label::printableScanData(scan), data);
+    setUpBarcode(*m_job, 0);
+    m_job->scanData = scan;
+    m_job->run();
+    QCOMPARE(m_job->host.errCode, QString());
+    if (data.isEmpty()) {
+        QCOMPARE(m_job->drawnLog(), QStringList());
+        return;
+    }
+    QCOMPARE(
+        m_job->logLines("PrintText"),
+        (QStringList{"PrintText=B{" + data + "}B", "PrintText=" + data, "PrintText=202403050705"}));
+}
+
+void TestBarcodes::symbologyOfTheSection_data()
+{
+    QTest::addColumn<QString>("font");
+    QTest::addColumn<QString>("symbology"); // the SYMBOLOGY key; empty: none
+    QTest::addColumn<QString>("drawnIn");
+    QTest::newRow("font says it") << "Libre Barcode 128"
+                                  << ""
+                                  << "Libre Barcode 128";
+    QTest::newRow("text font, no key") << "Arial"
+                                       << ""
+                                       << "Arial";
+    QTest::newRow("key, text font") << "Arial"
+                                    << "Code128"
+                                    << "Code128";
+    QTest::newRow("key, barcode font of none") << "XYZ Barcode"
+                                               << "code 39"
+                                               << "Code39";
+    QTest::newRow("key over the font's symbology") << "Code 39"
+                                                   << "QR"
+                                                   << "QR";
+    QTest::newRow("key, EAN") << "Free 3 of 9"
+                              << "EAN-13"
+                              << "EAN13";
+    QTest::newRow("key agrees with the font") << "IDAutomationC128"
+                                              << "CODE128"
+                                              << "IDAutomationC128";
+    QTest::newRow("blank key") << "Code 128"
+                               << "  "
+                               << "Code 128";
+}
+
+// The font the bars are drawn in: the key's symbology wins over the font's name.
+void TestBarcodes::symbologyOfTheSection()
+{
+    QFETCH(QString, font);
+    QFETCH(QString, symbology);
+    QFETCH(QString, drawnIn);
+    setUpBarcode(*m_job, 0);
+    m_job->host.layout["Barcode_0"]["FontName"] = font;
+    if (!symbology.isEmpty())
+        m_job->host.layout["Barcode_0"]["SYMBOLOGY"] = symbology;
+    m_job->run();
+    QCOMPARE(m_job->host.errCode, QString());
+    const auto& bars = m_job->surface.drawings().at(0);
+    QCOMPARE(bars.call, QString("PrintText=B{KS400M2403050001}B"));
+    QCOMPARE(bars.state.fontName, drawnIn);
+}
+
+void TestBarcodes::refusedSymbologyGivesTheReason_data()
+{
+    QTest::addColumn<QString>("font");
+    QTest::addColumn<QString>("symbology");
+    QTest::addColumn<QString>("reason");
+    const QString names = "Code128, Code39, EAN13 or QR";
+    QTest::newRow("barcode font of none")
+        << "XYZ Barcode"
+        << ""
+        << "[Barcode_0] FontName=\"XYZ Barcode\" names no barcode symbology known here; set "
+           "SYMBOLOGY to " +
+               names;
+    QTest::newRow("symbology drawn nowhere here")
+        << "Code 93"
+        << ""
+        << "[Barcode_0] FontName=\"Code 93\" names no barcode symbology known here; set "
+           "SYMBOLOGY to " +
+               names;
+    QTest::newRow("unknown key") << "Code 128"
+                                 << "DataMatrix"
+                                 << "[Barcode_0] SYMBOLOGY=\"DataMatrix\" is not a barcode "
+                                    "symbology known here; use " +
+                                        names;
+    QTest::newRow("font name as key") << "Arial"
+                                      << "Code 128 Wide"
+                                      << "[Barcode_0] SYMBOLOGY=\"Code 128 Wide\" is not a barcode "
+                                         "symbology known here; use " +
+                                             names;
+}
+
+// A barcode that would print as letters under "OK" fails the label with "100" and says why:
+// the section, the key and its value.
+void TestBarcodes::refusedSymbologyGivesTheReason()
+{
+    QFETCH(QString, font);
+    QFETCH(QString, symbology);
+    QFETCH(QString, reason);
+    setUpBarcode(*m_job, 0);
+    m_job->host.layout["Barcode_0"]["FontName"] = font;
+    m_job->host.layout["Barcode_0"]["SYMBOLOGY"] = symbology;
+    m_job->run();
+    QCOMPARE(m_job->host.raised, QStringList{"100"});
+    QVERIFY(m_job->logLines("PrintText").isEmpty());
+    QVERIFY(m_job->logLines("EndDocument").isEmpty());
+
+    kvl::label::LayoutReader layout(m_job->host);
+    kvl::label::RecordingSurface surface;
+    surface.BeginDocument();
+    try {
+        kvl::label::printBarcodes(layout, surface, m_job->scanData, march5);
+        QFAIL("the barcode was printed");
+    } catch (const kvl::label::LayoutError& error) {
+        QCOMPARE(QString::fromStdString(error.what()), reason);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestBarcodes)

@@ -32,8 +32,9 @@ struct Decoded {
 Decoded decode(const QString& file, Symbology symbology)
 {
     QProcess process;
-    const QString enable =
-        symbology == Symbology::Code39 ? QStringLiteral("-Scode39.enable") : "-Scode128.enable";
+    const char* enables[] = {"-Scode128.enable", "-Scode39.enable", "-Sean13.enable",
+                             "-Sqrcode.enable"};
+    const QString enable = QLatin1String(enables[int(symbology)]);
     process.start(QStringLiteral("zbarimg"), {"--raw", "-q", "-Sdisable", enable, file});
     if (!process.waitForFinished(30000))
         return {};
@@ -75,8 +76,11 @@ class TestBarcode : public QObject
 private slots:
     void initTestCase();
 
-    void symbologyForFont_data();
-    void symbologyForFont();
+    void fontTable_data();
+    void fontTable();
+    void symbologyNamed_data();
+    void symbologyNamed();
+    void everySymbologyNameIsItsOwnFont();
     void barcodeData_data();
     void barcodeData();
     void dotsPerModule_data();
@@ -90,9 +94,12 @@ private slots:
     void barsDecodeToTheSerial();
     void barsSitAtCurrentPositionInWholeDots_data();
     void barsSitAtCurrentPositionInWholeDots();
+    void qrIsSquareWithinItsHeight();
     void textFontsDrawText_data();
     void textFontsDrawText();
     void unencodableSerialFailsThePrint();
+    void controlCharactersAreRefusedWithTheReason();
+    void barcodeFontOfNoSymbologyFailsThePrint();
     void narrowRoomTakesANarrowerModule();
     void symbolWiderThanThePageFailsTheLabel();
 
@@ -107,32 +114,138 @@ void TestBarcode::initTestCase()
     QVERIFY(m_dir.isValid());
 }
 
-void TestBarcode::symbologyForFont_data()
+void TestBarcode::fontTable_data()
 {
+    // What a layout's font name stands for: a symbology, a barcode font of none known here
+    // ("refused": the label fails rather than print letters), or a text font ("text").
     QTest::addColumn<QString>("font");
-    QTest::addColumn<std::optional<Symbology>>("symbology");
-    const std::optional<Symbology> none;
-    QTest::newRow("Code 128") << "Code 128" << std::optional(Symbology::Code128);
-    QTest::newRow("Code128") << "Code128" << std::optional(Symbology::Code128);
-    QTest::newRow("Code-128") << "Code-128" << std::optional(Symbology::Code128);
-    QTest::newRow("CODE_128 upper") << "CODE_128" << std::optional(Symbology::Code128);
-    QTest::newRow("blanks around") << "  code 128 " << std::optional(Symbology::Code128);
-    QTest::newRow("Code 39") << "Code 39" << std::optional(Symbology::Code39);
-    QTest::newRow("Code39") << "Code39" << std::optional(Symbology::Code39);
-    QTest::newRow("3 of 9 Barcode") << "3 of 9 Barcode" << std::optional(Symbology::Code39);
-    QTest::newRow("Free 3 of 9") << "Free 3 of 9" << std::optional(Symbology::Code39);
-    QTest::newRow("text font") << "DejaVu Sans" << none;
-    QTest::newRow("Korean font") << "굴림" << none;
-    QTest::newRow("empty") << "" << none;
-    QTest::newRow("other symbology") << "Code 93" << none;
-    QTest::newRow("longer name") << "Code 128 Wide" << none;
+    QTest::addColumn<QString>("stands");
+    struct Row {
+        const char* font;
+        const char* stands;
+    };
+    const Row rows[] = {
+        // The names of the first release keep their symbology.
+        {"Code 128", "Code128"},
+        {"Code128", "Code128"},
+        {"Code-128", "Code128"},
+        {"CODE_128", "Code128"},
+        {"  code 128 ", "Code128"},
+        {"Code 39", "Code39"},
+        {"Code39", "Code39"},
+        {"3 of 9 Barcode", "Code39"},
+        {"Free 3 of 9", "Code39"},
+        {"Code 3 of 9", "Code39"},
+        // Code 128 families.
+        {"Code 128 Wide", "Code128"},
+        {"Libre Barcode 128", "Code128"},
+        {"Libre Barcode 128 Text", "Code128"},
+        {"IDAutomationC128", "Code128"},
+        {"IDAutomation Code 128", "Code128"},
+        {"Code128bWin", "Code128"},
+        {"BC C128 HHR", "Code128"},
+        {"barcode font 128", "Code128"},
+        // Code 39 families.
+        {"Free 3 of 9 Extended", "Code39"},
+        {"FREE3OF9", "Code39"},
+        {"Libre Barcode 39", "Code39"},
+        {"Libre Barcode 39 Extended Text", "Code39"},
+        {"IDAutomationHC39M", "Code39"},
+        {"IDAutomation Code 39", "Code39"},
+        {"C39HrP24DhTt", "Code39"},
+        // EAN-13 and QR.
+        {"EAN-13", "EAN13"},
+        {"ean13", "EAN13"},
+        {"Libre Barcode EAN13 Text", "EAN13"},
+        {"IDAutomationUPCEAN", "EAN13"},
+        {"Code EAN 13", "EAN13"},
+        {"QR Code", "QR"},
+        {"QRCode", "QR"},
+        {"qr", "QR"},
+        // Barcode fonts of other symbologies, or that name none.
+        {"XYZ Barcode", "refused"},
+        {"My Bar Code", "refused"},
+        {"BARCODE", "refused"},
+        {"Code 93", "refused"},
+        {"Libre Barcode 93", "refused"},
+        {"EAN-8", "refused"},
+        {"EAN 8", "refused"},
+        {"UPC-A", "refused"},
+        {"Interleaved 2 of 5", "refused"},
+        {"IDAutomationHI25L", "refused"},
+        {"Codabar", "refused"},
+        {"PDF417", "refused"},
+        {"Data Matrix", "refused"},
+        {"Code 11", "refused"},
+        // Text fonts, also those whose name holds a symbology's letters inside a word.
+        {"DejaVu Sans", "text"},
+        {"Arial", "text"},
+        {"굴림", "text"},
+        {"NanumGothic", "text"},
+        {"Ocean Sans", "text"},
+        {"Cupcake", "text"},
+        {"Squarish", "text"},
+        {"Arial 1280", "text"},
+        {"", "text"},
+    };
+    for (const Row& row : rows)
+        QTest::newRow(row.font[0] ? row.font : "empty")
+            << QString::fromUtf8(row.font) << row.stands;
 }
 
-void TestBarcode::symbologyForFont()
+void TestBarcode::fontTable()
 {
     QFETCH(QString, font);
+    QFETCH(QString, stands);
+    const std::optional<Symbology> symbology = kvl::render::symbologyForFont(font);
+    if (stands == u"text" || stands == u"refused") {
+        QCOMPARE(symbology, std::nullopt);
+        QCOMPARE(kvl::render::isBarcodeFontName(font), stands == u"refused");
+        return;
+    }
+    QVERIFY(symbology);
+    QCOMPARE(kvl::render::symbologyName(*symbology), stands);
+    QVERIFY(kvl::render::isBarcodeFontName(font));
+}
+
+void TestBarcode::symbologyNamed_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<std::optional<Symbology>>("symbology");
+    const std::optional<Symbology> none;
+    QTest::newRow("Code128") << "Code128" << std::optional(Symbology::Code128);
+    QTest::newRow("code 128") << "code 128" << std::optional(Symbology::Code128);
+    QTest::newRow("CODE-39") << "CODE-39" << std::optional(Symbology::Code39);
+    QTest::newRow("EAN13") << "EAN13" << std::optional(Symbology::EAN13);
+    QTest::newRow("ean_13") << "ean_13" << std::optional(Symbology::EAN13);
+    QTest::newRow("QR") << "QR" << std::optional(Symbology::QR);
+    QTest::newRow("QR Code") << "QR Code" << std::optional(Symbology::QR);
+    // The key takes names of symbologies, not of fonts.
+    QTest::newRow("font name") << "Libre Barcode 128" << none;
+    QTest::newRow("128 alone") << "128" << none;
+    QTest::newRow("DataMatrix") << "DataMatrix" << none;
+    QTest::newRow("Code93") << "Code93" << none;
+    QTest::newRow("misspelt") << "Code129" << none;
+    QTest::newRow("empty") << "" << none;
+}
+
+void TestBarcode::symbologyNamed()
+{
+    QFETCH(QString, name);
     QFETCH(std::optional<Symbology>, symbology);
-    QCOMPARE(kvl::render::symbologyForFont(font), symbology);
+    QCOMPARE(kvl::render::symbologyNamed(name), symbology);
+}
+
+// A layout's SYMBOLOGY key reaches the surface as the font of the symbology's name.
+void TestBarcode::everySymbologyNameIsItsOwnFont()
+{
+    for (const Symbology s :
+         {Symbology::Code128, Symbology::Code39, Symbology::EAN13, Symbology::QR}) {
+        const QString name = kvl::render::symbologyName(s);
+        QCOMPARE(kvl::render::symbologyForFont(name), std::optional(s));
+        QCOMPARE(kvl::render::symbologyNamed(name), std::optional(s));
+        QVERIFY(kvl::render::symbologyNames().contains(name));
+    }
 }
 
 void TestBarcode::barcodeData_data()
@@ -218,6 +331,18 @@ void TestBarcode::unencodableDataIsRefused_data()
     QTest::newRow("128 Hangul") << Symbology::Code128 << "KV모듈";
     QTest::newRow("128 empty") << Symbology::Code128 << "";
     QTest::newRow("128 too long") << Symbology::Code128 << QString(300, QLatin1Char('A'));
+    QTest::newRow("128 CR LF at the end") << Symbology::Code128 << "KM450M2612000123\r\n";
+    QTest::newRow("128 LF inside") << Symbology::Code128 << "KM450M\n2612000123";
+    QTest::newRow("128 tab") << Symbology::Code128 << "KM450M\t2612";
+    QTest::newRow("128 DEL") << Symbology::Code128 << "KM450M\x7f";
+    QTest::newRow("128 ESC") << Symbology::Code128 << "\x1bKM450M";
+    QTest::newRow("39 CR") << Symbology::Code39 << "KM450M\r";
+    QTest::newRow("QR CR LF") << Symbology::QR << "KM450M2612000123\r\n";
+    QTest::newRow("QR Hangul") << Symbology::QR << "모듈";
+    QTest::newRow("EAN letters") << Symbology::EAN13 << "KM4502612000";
+    QTest::newRow("EAN 11 digits") << Symbology::EAN13 << "59012341234";
+    QTest::newRow("EAN 14 digits") << Symbology::EAN13 << "59012341234570";
+    QTest::newRow("EAN wrong check digit") << Symbology::EAN13 << "5901234123450";
 }
 
 void TestBarcode::unencodableDataIsRefused()
@@ -266,6 +391,12 @@ void TestBarcode::barsDecodeToTheSerial_data()
         {"Code39", Symbology::Code39, "SM-450W-2024-000123"},
         {"3 of 9 Barcode", Symbology::Code39, "KV 2403.05-0001"},
         {"Free 3 of 9", Symbology::Code39, "ABCDEFGHIJ0123456789-KLMNOPQRS"},
+        {"Libre Barcode 128", Symbology::Code128, "KM450M2612000123"},
+        {"IDAutomationHC39M", Symbology::Code39, "KM450M2612000123"},
+        {"EAN-13", Symbology::EAN13, "5901234123457"},
+        {"EAN13", Symbology::EAN13, "4006381333931"},
+        {"QR Code", Symbology::QR, "KM450M2612000123"},
+        {"QR", Symbology::QR, "kvl-Mod-abcdef-0123456789-XYZ 2024/03/05"},
     };
     struct Route {
         const char* name;
@@ -353,6 +484,32 @@ void TestBarcode::barsSitAtCurrentPositionInWholeDots()
     QCOMPARE(decode(file, Symbology::Code128).text, serial);
 }
 
+// A QR symbol takes the widest whole-dot module whose rows and quiet zone fit the height it is
+// given, and is square.
+void TestBarcode::qrIsSquareWithinItsHeight()
+{
+    const QString serial = QStringLiteral("KM450M2612000123");
+    const BarcodeBars bars = kvl::render::encodeBarcode(Symbology::QR, serial);
+    QCOMPARE(bars.rows, bars.modules);
+    const double dpi = 300.0;
+    const QString file = m_dir.filePath(QStringLiteral("qr.png"));
+    auto surface = QtSurface::forPng(file, dpi, StripMm);
+    surface->BeginDocument();
+    surface->setFontName(QStringLiteral("QR Code"));
+    surface->setFontSize(24.0f); // 100 dots
+    surface->setCurrentX(1440);
+    surface->setCurrentY(720);
+    surface->PrintText("B{" + serial + "}B");
+    surface->EndDocument();
+
+    const int dots = 100 / (bars.rows + 2 * kvl::render::MatrixQuietZoneModules);
+    QVERIFY(dots >= 2);
+    const int quiet = kvl::render::MatrixQuietZoneModules * dots;
+    QCOMPARE(darkBounds(QImage(file)),
+             QRect(300 + quiet, 150 + quiet, bars.modules * dots, bars.rows * dots));
+    QCOMPARE(decode(file, Symbology::QR).text, serial);
+}
+
 void TestBarcode::textFontsDrawText_data()
 {
     QTest::addColumn<QString>("font");
@@ -386,6 +543,59 @@ void TestBarcode::unencodableSerialFailsThePrint()
     surface->setFontName(QStringLiteral("Code 128"));
     QVERIFY_THROWS_EXCEPTION(SurfaceError, surface->PrintText(QStringLiteral("B{모듈}B")));
     QVERIFY_THROWS_EXCEPTION(SurfaceError, surface->PrintText(QStringLiteral("B{}B")));
+}
+
+// The surface refuses a control character given for bars, with the reason, whichever the
+// symbology; nothing of the refused texts is drawn.
+void TestBarcode::controlCharactersAreRefusedWithTheReason()
+{
+    const QString file = m_dir.filePath(QStringLiteral("control.png"));
+    auto surface = QtSurface::forPng(file, 300, StripMm);
+    surface->BeginDocument();
+    for (const char* font : {"Code 128", "QR Code"}) {
+        surface->setFontName(QLatin1String(font));
+        try {
+            surface->PrintText(QStringLiteral("B{KM450M2612000123\r\n}B"));
+            QFAIL("a CR LF in the bars was taken");
+        } catch (const SurfaceError& error) {
+            QCOMPARE(QString::fromStdString(error.what()),
+                     QStringLiteral("barcode \"KM450M2612000123\\r\\n\" holds the control "
+                                    "character CR at position 17; bars carry printable text "
+                                    "only"));
+        }
+    }
+    surface->setFontName(QStringLiteral("Code 128"));
+    try {
+        surface->PrintText(QStringLiteral("B{KM450\x01M}B"));
+        QFAIL("a control character in the bars was taken");
+    } catch (const SurfaceError& error) {
+        QVERIFY2(QString::fromStdString(error.what()).contains("U+0001 at position 6"),
+                 error.what());
+    }
+    surface->EndDocument();
+    QVERIFY(darkBounds(QImage(file)).isEmpty());
+}
+
+// A barcode font that stands for no symbology known here would print the data as letters of a
+// stand-in font: the surface refuses it with the font's name, and draws the same font's plain
+// text as text.
+void TestBarcode::barcodeFontOfNoSymbologyFailsThePrint()
+{
+    auto surface = QtSurface::forPng(m_dir.filePath("nosymbology.png"), 300, StripMm);
+    surface->BeginDocument();
+    for (const char* font : {"XYZ Barcode", "Code 93", "IDAutomationHI25L"}) {
+        surface->setFontName(QLatin1String(font));
+        try {
+            surface->PrintText(QStringLiteral("B{KM450M2612000123}B"));
+            QFAIL("a barcode font of no symbology drew its text");
+        } catch (const SurfaceError& error) {
+            QCOMPARE(QString::fromStdString(error.what()),
+                     QStringLiteral("barcode font \"%1\" names no barcode symbology known here "
+                                    "(Code128, Code39, EAN13 or QR)")
+                         .arg(QLatin1String(font)));
+        }
+    }
+    surface->PrintText(QStringLiteral("KM450M2612000123"));
 }
 
 // A symbol that does not fit at the nominal module between its position and the page's right

@@ -2,12 +2,18 @@
 
 #include "database/MasterSchema.h"
 #include "database/ModelStore.h"
+#include "database/ServerWatch.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
+
+#include <libpq-fe.h>
+
+#include <poll.h>
 
 #include <atomic>
 
@@ -58,6 +64,16 @@ QString valueOf(const QString& connectionString, const QString& key)
     return QString();
 }
 
+PGconn* pgconnOf(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    // The driver names the type by libpq's typedef or by the struct behind it.
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn* const*>(handle.constData());
+}
+
 bool namesServer(const QString& connectionString)
 {
     return valueOf(connectionString, providerKey)
@@ -93,6 +109,7 @@ Connection::Connection() : m_name(nextConnectionName()) {}
 Connection::~Connection()
 {
     Close();
+    dropServerLink();
     if (QSqlDatabase::contains(m_name))
         QSqlDatabase::removeDatabase(m_name);
 }
@@ -107,8 +124,50 @@ void Connection::Close()
     if (!m_open)
         return;
     m_open = false;
+    if (m_watch) {
+        // Kept for the next Open while sound; see serverLinkReusable.
+        if (m_dropLink || m_watch->ended())
+            dropServerLink();
+        return;
+    }
     QSqlDatabase db = QSqlDatabase::database(m_name, false);
     db.close();
+}
+
+QString Connection::stallReason() const
+{
+    return m_watch ? m_watch->stallReason() : QString();
+}
+
+void Connection::dropServerLinkAtClose()
+{
+    m_dropLink = true;
+}
+
+bool Connection::serverLinkReusable() const
+{
+    if (!m_watch || m_dropLink || m_watch->ended())
+        return false;
+    PGconn* conn = pgconnOf(database());
+    if (!conn || PQstatus(conn) != CONNECTION_OK || PQtransactionStatus(conn) != PQTRANS_IDLE)
+        return false;
+    // An idle connection has nothing to read. Anything there (the server's notice that it
+    // shuts down, the end of the connection, an error of the socket after unanswered
+    // keepalives) means it is no longer one to send a statement on.
+    pollfd socket{PQsocket(conn), POLLIN | POLLRDHUP, 0};
+    return ::poll(&socket, 1, 0) == 0;
+}
+
+void Connection::dropServerLink()
+{
+    if (!m_watch && m_linkOptions.isEmpty())
+        return;
+    // The watch goes first: it takes the trace off the connection before libpq finishes it.
+    m_watch.reset();
+    QSqlDatabase db = database();
+    db.close();
+    m_linkOptions.clear();
+    m_dropLink = false;
 }
 
 void Connection::setConnectionString(const QString& text)
@@ -162,10 +221,12 @@ void Connection::Open(const QString& connectionString, const QString& user, cons
     if (!connectionString.isEmpty())
         m_connectionString = connectionString;
 
-    if (namesServer(m_connectionString))
+    if (namesServer(m_connectionString)) {
         openServer(serviceOf(m_connectionString));
-    else
+    } else {
+        dropServerLink();
         openFile(dataSourceOf(m_connectionString));
+    }
     m_open = true;
 }
 
@@ -225,21 +286,32 @@ void Connection::openServer(const QString& service)
     if (!isPlainServiceName(service))
         throw DatabaseError(QStringLiteral("The connection string names no usable service."));
     const bool readOnly = m_mode == adModeRead;
+    // Options given here take precedence over the service file's, so the bounds hold whatever
+    // the service says. No user name or password is passed: libpq takes them from the service
+    // and its password file.
+    const QString options =
+        QStringLiteral("service=%1;connect_timeout=%2;%3;options='-c statement_timeout=%4%5'")
+            .arg(service)
+            .arg(connectTimeoutSeconds)
+            .arg(keepaliveOptions())
+            .arg(statementTimeoutMs)
+            .arg(readOnly ? QStringLiteral(" -c default_transaction_read_only=on") : QString());
+    if (options == m_linkOptions && serverLinkReusable())
+        return;
+    dropServerLink();
+
     QString failure;
     {
         QSqlDatabase db = driverDatabase(QStringLiteral("QPSQL"));
-        // Options given here take precedence over the service file's, so the bounds hold
-        // whatever the service says. No user name or password is passed: libpq takes them from
-        // the service and its password file.
-        db.setConnectOptions(
-            QStringLiteral("service=%1;connect_timeout=%2;options='-c statement_timeout=%3%4'")
-                .arg(service)
-                .arg(connectTimeoutSeconds)
-                .arg(statementTimeoutMs)
-                .arg(readOnly ? QStringLiteral(" -c default_transaction_read_only=on")
-                              : QString()));
-        if (!db.open())
+        db.setConnectOptions(options);
+        if (!db.open()) {
             failure = db.lastError().text();
+        } else if (PGconn* conn = pgconnOf(db)) {
+            m_watch = std::make_unique<ServerWatch>(conn);
+            m_linkOptions = options;
+        } else {
+            failure = QStringLiteral("the database driver gives no connection handle");
+        }
         if (!failure.isEmpty())
             db.close();
     }
@@ -266,8 +338,13 @@ void Connection::execute(const QString& sql)
     if (!m_open)
         throw DatabaseError(QStringLiteral("The connection is not open."));
     QSqlQuery query(database());
-    if (!query.exec(sql))
-        throw DatabaseError(QStringLiteral("Statement failed: %1").arg(query.lastError().text()));
+    if (!query.exec(sql)) {
+        dropServerLinkAtClose();
+        const QString stall = stallReason();
+        throw DatabaseError(
+            stall.isEmpty() ? QStringLiteral("Statement failed: %1").arg(query.lastError().text())
+                            : stall);
+    }
 }
 
 void Connection::BeginTrans()

@@ -5,12 +5,14 @@
 #include <QString>
 
 #include <chrono>
+#include <memory>
 #include <stdexcept>
 
 namespace kvl::database
 {
 
 enum class Dialect : int; // MasterSchema.h
+class ServerWatch;        // ServerWatch.h
 
 class DatabaseError : public std::runtime_error
 {
@@ -56,6 +58,13 @@ bool isDuplicateKey(const QSqlError& error);
 // beyond the busy wait (fileBusyWait unless set otherwise), fails to open. The server's
 // password comes only from libpq's own places (the password file or the service), never from
 // the connection string. Failures throw DatabaseError.
+//
+// On the server, Close keeps the network connection behind the object, and the next Open of
+// the same service takes it up again when it is still sound (no transaction left open, no
+// failure, nothing from the server while it was idle); otherwise Open connects afresh. A
+// label thus costs a look-up, not a password exchange. Every server connection carries TCP
+// keepalives and the answer bound of ServerWatch.h: one that stops answering ends within
+// serverAnswerBound, and its statement fails with stallReason().
 class Connection
 {
 public:
@@ -86,6 +95,13 @@ public:
     void CommitTrans();
     void RollbackTrans();
 
+    // Why the server connection was ended: "the model server did not answer within 5 s
+    // (HOST:PORT)" after the answer bound cut a statement off, else "".
+    QString stallReason() const;
+    // The server connection behind the object is given up at the next Close, after a
+    // statement failed in a way that may leave it unsound.
+    void dropServerLinkAtClose();
+
     // The underlying QtSql connection; valid while open. Do not keep the copy beyond the
     // statement at hand: the destructor removes the connection from QtSql.
     QSqlDatabase database() const;
@@ -93,6 +109,8 @@ public:
 private:
     void openFile(const QString& path);
     void openServer(const QString& service);
+    bool serverLinkReusable() const;
+    void dropServerLink();
     QSqlDatabase driverDatabase(const QString& driver);
     void execute(const QString& sql);
 
@@ -101,6 +119,10 @@ private:
     int m_mode = 0;
     std::chrono::milliseconds m_busyWait = fileBusyWait;
     bool m_open = false;
+    // The server connection kept between Close and Open: its options and its watch.
+    QString m_linkOptions;
+    std::unique_ptr<ServerWatch> m_watch;
+    bool m_dropLink = false;
 };
 
 } // namespace kvl::database

@@ -13,8 +13,13 @@ namespace kvl::database
 namespace
 {
 
-[[noreturn]] void throwFailed(const QSqlError& error)
+// A failed statement may leave the server connection in a state of its own; the next Open
+// connects afresh. When the answer bound ended it, that is the reason told.
+[[noreturn]] void throwFailed(const QSqlError& error, Connection& connection)
 {
+    connection.dropServerLinkAtClose();
+    if (const QString stall = connection.stallReason(); !stall.isEmpty())
+        throw DatabaseError(stall);
     const QString text = QStringLiteral("Statement failed: %1").arg(error.text());
     if (isDuplicateKey(error))
         throw DuplicateKeyError(text);
@@ -64,11 +69,15 @@ void Recordset::Open(const QString& sql, Connection& connection, int cursorType,
         // (a table's creation, say) runs as it is.
         if (values.isEmpty()) {
             if (!query.exec(sql))
-                throwFailed(query.lastError());
+                throwFailed(query.lastError(), connection);
         } else {
-            if (!query.prepare(sql))
+            if (!query.prepare(sql)) {
+                connection.dropServerLinkAtClose();
+                if (const QString stall = connection.stallReason(); !stall.isEmpty())
+                    throw DatabaseError(stall);
                 throw DatabaseError(
                     QStringLiteral("Statement rejected: %1").arg(query.lastError().text()));
+            }
             for (const QVariant& value : values) {
                 // An empty box may hand over a null text; it is stored as an empty text,
                 // never as a null column.
@@ -78,7 +87,7 @@ void Recordset::Open(const QString& sql, Connection& connection, int cursorType,
                     query.addBindValue(value);
             }
             if (!query.exec())
-                throwFailed(query.lastError());
+                throwFailed(query.lastError(), connection);
         }
         returnsRows = query.isSelect();
         if (returnsRows) {
@@ -96,9 +105,13 @@ void Recordset::Open(const QString& sql, Connection& connection, int cursorType,
                 }
                 rows.push_back(std::move(row));
             }
-            if (query.lastError().isValid())
+            if (query.lastError().isValid()) {
+                connection.dropServerLinkAtClose();
+                if (const QString stall = connection.stallReason(); !stall.isEmpty())
+                    throw DatabaseError(stall);
                 throw DatabaseError(
                     QStringLiteral("Reading the result failed: %1").arg(query.lastError().text()));
+            }
         }
         // Releasing the statement now keeps no lock on the file while the rows are read.
         query.finish();

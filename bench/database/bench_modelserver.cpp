@@ -295,6 +295,44 @@ BENCHMARK(BM_EightLinesLookUpOneServerNinthEdits)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 
+// One line alone on the server: its labels per second, as the line's own connection allows.
+// KVL_BENCH_LINE_PROGRAM names another build of this program to run the line (an older
+// build, to compare), on this run's server.
+void BM_OneLinePrintsOneServer(benchmark::State& state)
+{
+    if (!cluster().error().isEmpty()) {
+        state.SkipWithError(qPrintable(cluster().error()));
+        return;
+    }
+    const double seconds = double(state.range(0));
+    const QString program = qEnvironmentVariable("KVL_BENCH_LINE_PROGRAM");
+    for (auto _ : state) {
+        resetModels();
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(program.isEmpty() ? QCoreApplication::applicationFilePath() : program,
+                {QStringLiteral("--line"), QString::number(seconds)});
+        p.waitForStarted();
+        const QStringList output = finish(p);
+        const qint64 elapsed = valueAfter(output, QStringLiteral("elapsed"));
+        std::vector<qint64> times;
+        for (const QString& line : output)
+            if (!line.contains(QLatin1Char(' ')))
+                times.push_back(line.toLongLong());
+        state.counters["labels/s"] =
+            elapsed > 0 ? double(times.size()) * 1000.0 / double(elapsed) : 0.0;
+        state.counters["p50_ms"] = percentile(times, 0.50) / 1000.0;
+        state.counters["p99_ms"] = percentile(times, 0.99) / 1000.0;
+        state.counters["failed"] = double(valueAfter(output, QStringLiteral("failed")));
+        state.SetIterationTime(seconds);
+    }
+}
+BENCHMARK(BM_OneLinePrintsOneServer)
+    ->Arg(5)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
 // A server host that takes the connection and never answers: the connect timeout bounds it.
 void BM_ConnectToHungServer(benchmark::State& state)
 {

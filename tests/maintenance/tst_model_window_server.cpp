@@ -1,6 +1,8 @@
 // The model window of a line that keeps its models on a real PostgreSQL server.
 #include "tests/maintenance/ModelFixture.h"
 #include "tests/support/PgCluster.h"
+#include "tests/support/StallingProxy.h"
+#include "tests/support/WarningLog.h"
 
 #include "database/MasterSchema.h"
 #include "database/ModelStore.h"
@@ -9,6 +11,7 @@
 #include "modeltools/ModelFile.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QProcess>
@@ -23,6 +26,8 @@
 using namespace kvl::maintenance;
 using namespace kvl::test;
 namespace db = kvl::database;
+
+Q_DECLARE_METATYPE(kvl::test::StallingProxy::Stall)
 
 namespace
 {
@@ -64,6 +69,8 @@ private slots:
     void addRacingAnotherLineGivesSeventeen();
     void twoLinesAddTheSameModelAtOnce();
     void unreachableServerIsReportedOnce();
+    void silentServerEndsTheLoad_data();
+    void silentServerEndsTheLoad();
 
 private:
     db::ModelStore server() const { return db::ModelStore::service(m_cluster->service()); }
@@ -260,6 +267,49 @@ void TestModelWindowServer::unreachableServerIsReportedOnce()
     QVERIFY(openWindow(w, owner));
     QCOMPARE(owner.errors, QStringList{"15"});
     QCOMPARE(boxTexts(w), QStringList(9, QString()));
+}
+
+void TestModelWindowServer::silentServerEndsTheLoad_data()
+{
+    QTest::addColumn<StallingProxy::Stall>("stall");
+    QTest::newRow("path drops everything") << StallingProxy::Stall::Drop;
+    QTest::newRow("proxy acknowledges, never answers") << StallingProxy::Stall::Swallow;
+}
+
+void TestModelWindowServer::silentServerEndsTheLoad()
+{
+    QFETCH(StallingProxy::Stall, stall);
+    StallingProxy proxy(
+        QStringLiteral("%1/.s.PGSQL.%2").arg(m_cluster->socketDir()).arg(m_cluster->port()));
+    QVERIFY(proxy.port() > 0);
+    const QString service = QStringLiteral("proxied%1").arg(proxy.port());
+    m_cluster->addService(service, {QStringLiteral("host=127.0.0.1"),
+                                    QStringLiteral("port=%1").arg(proxy.port()),
+                                    QStringLiteral("dbname=models"), QStringLiteral("user=line"),
+                                    QStringLiteral("sslmode=disable")});
+    // The connection comes up; the path goes silent at the list's statement.
+    proxy.stallAt(stall, "master");
+    WarningLog log;
+    ServerOwner owner(service);
+    Model_Manage w;
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(openWindow(w, owner));
+    const qint64 ms = t.elapsed();
+    QCOMPARE(owner.errors, QStringList{"15"});
+    QVERIFY2(ms >= 4500 && ms < 10000, qPrintable(QString::number(ms)));
+    const QString reason = QStringLiteral("the model server did not answer within 5 s "
+                                          "(127.0.0.1:%1)")
+                               .arg(proxy.port());
+    QVERIFY2(WarningLog::lines().contains(reason), qPrintable(WarningLog::lines().join('\n')));
+
+    // The path is back: the next window connects afresh and lists the models.
+    proxy.forward();
+    ServerOwner again(service);
+    Model_Manage w2;
+    QVERIFY(openWindow(w2, again));
+    QCOMPARE(again.errors, QStringList{});
+    QCOMPARE(w2.adoRS2().RecordCount(), 3);
 }
 
 namespace

@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "JetCommands.h"
 #include "database/ModelStore.h"
+#include "database/ServerWatch.h"
 #include "modeltools/ModelFile.h"
 
 namespace kvl::tools
@@ -17,6 +18,16 @@ int usage()
     err().flush();
     return 2;
 }
+
+// A server that stopped answering is told as the control tells it: code 16 and the reason.
+int stalled(const QString& reason)
+{
+    err() << "kvllabel: 16: " << reason << "\n";
+    err().flush();
+    return 1;
+}
+
+int runOnServer(const QString& service, const QString& verb, const QStringList& rest);
 
 } // namespace
 
@@ -43,37 +54,50 @@ int runServerDatabase(const QStringList& args)
         return usage();
     const QString service = positional.at(option + 1);
     positional.remove(option, 2);
-    const QString verb = positional.value(1);
-    const QStringList rest = positional.mid(2);
-
+    database::forgetServerStall();
+    int status = 0;
     try {
-        const database::ModelStore server = database::ModelStore::service(service);
-        if (verb == QLatin1String("init") && rest.isEmpty()) {
-            modeltools::createModelTable(server);
-            out() << "created the table Master in " << server.describe() << "\n";
-            return 0;
-        }
-        if (verb == QLatin1String("copy") && rest.size() == 1) {
-            noteJetDatabase(rest.first());
-            const int copied = modeltools::copyModels(rest.first(), server);
-            out() << "copied " << copied << " models to " << server.describe() << "\n";
-            return 0;
-        }
-        if (verb == QLatin1String("import") && !rest.isEmpty() && looksLikeAccessFile(rest.first()))
-            return runJetImportInto(server, rest);
-        QStringList csv = rest;
-        const bool strict = takeFlag(csv, 1, QStringLiteral("--strict"));
-        if (verb == QLatin1String("import") && csv.size() == 1) {
-            return importedModels(modeltools::importModels(server, csv.first(), repeatRule(strict)),
-                                  csv.first());
-        }
-        if (verb == QLatin1String("list") && rest.isEmpty()) {
-            return listRows(modeltools::listModels(server));
-        }
+        status = runOnServer(service, positional.value(1), positional.mid(2));
     } catch (const std::exception& e) {
-        return failed(e);
+        const QString stall = database::lastServerStall();
+        return stall.isEmpty() ? failed(e) : stalled(stall);
+    }
+    // The Access import reports its own failures; the reason of a stall is added.
+    const QString stall = database::lastServerStall();
+    return status != 0 && !stall.isEmpty() ? stalled(stall) : status;
+}
+
+namespace
+{
+
+int runOnServer(const QString& service, const QString& verb, const QStringList& rest)
+{
+    const database::ModelStore server = database::ModelStore::service(service);
+    if (verb == QLatin1String("init") && rest.isEmpty()) {
+        modeltools::createModelTable(server);
+        out() << "created the table Master in " << server.describe() << "\n";
+        return 0;
+    }
+    if (verb == QLatin1String("copy") && rest.size() == 1) {
+        noteJetDatabase(rest.first());
+        const int copied = modeltools::copyModels(rest.first(), server);
+        out() << "copied " << copied << " models to " << server.describe() << "\n";
+        return 0;
+    }
+    if (verb == QLatin1String("import") && !rest.isEmpty() && looksLikeAccessFile(rest.first()))
+        return runJetImportInto(server, rest);
+    QStringList csv = rest;
+    const bool strict = takeFlag(csv, 1, QStringLiteral("--strict"));
+    if (verb == QLatin1String("import") && csv.size() == 1) {
+        return importedModels(modeltools::importModels(server, csv.first(), repeatRule(strict)),
+                              csv.first());
+    }
+    if (verb == QLatin1String("list") && rest.isEmpty()) {
+        return listRows(modeltools::listModels(server));
     }
     return usage();
 }
+
+} // namespace
 
 } // namespace kvl::tools

@@ -60,6 +60,8 @@ private slots:
     void printerConditionsInWords();
     void successClearsTheReason();
     void reasonCrossesAQueuedConnection();
+    void modelWindowTellsTheCause_data();
+    void modelWindowTellsTheCause();
 };
 
 void TestReasons::reasonOfEveryPath_data()
@@ -255,6 +257,55 @@ void TestReasons::reasonCrossesAQueuedConnection()
     QCOMPARE(received, (QStringList{QStringLiteral("11"), expected}));
     QVERIFY(expected.contains(line.folder.file(QStringLiteral("Korvel_DB.mdb"))));
     QVERIFY(receivedOn != QThread::currentThreadId());
+}
+
+void TestReasons::modelWindowTellsTheCause_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("model file missing") << "missing"
+                                        << "Database file not found: ";
+    QTest::newRow("model file locked by another writer") << "locked"
+                                                         << "locked";
+}
+
+// The operator sees the system's fixed message 15 whatever the cause; the host learns the cause.
+void TestReasons::modelWindowTellsTheCause()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, reason);
+    ExampleLine line;
+    const QString file = line.folder.file(QStringLiteral("Korvel_DB.mdb"));
+    const QString lockName = QStringLiteral("window locker");
+    if (setup == QLatin1String("missing")) {
+        QVERIFY(QFile::remove(file));
+    } else {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), lockName);
+        db.setDatabaseName(file);
+        QVERIFY(db.open());
+        QVERIFY(QSqlQuery(db).exec(QStringLiteral("BEGIN EXCLUSIVE")));
+    }
+    const auto unlock = qScopeGuard([&lockName] {
+        if (QSqlDatabase::contains(lockName)) {
+            {
+                QSqlDatabase db = QSqlDatabase::database(lockName);
+                QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(lockName);
+        }
+    });
+
+    Korvel control;
+    control.setSetPath(line.folder.path());
+    FailureRecorder failures(control);
+    const QStringList texts = messagesOfModelWindow(control);
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts[0].startsWith(line.folder.path() + QStringLiteral("/Korvel_DB.mdb\r\n : ")),
+             qPrintable(texts[0]));
+    QCOMPARE(failures.codes, QStringList{QStringLiteral("15")});
+    QVERIFY2(failures.reasons[0].contains(reason), qPrintable(failures.reasons[0]));
+    QCOMPARE(control.lastFailure(), failures.reasons[0]);
 }
 
 QTEST_MAIN(TestReasons)

@@ -118,6 +118,8 @@ int printLabel(const QStringList& given)
     FailureReport failures(control);
     // Printing does not need the scanner line: its failure is only news when asked for.
     failures.setQuiet(!verbose);
+    if (verbose)
+        Korvel::setLogging(true);
     control.setSetPath(args[1]);
     if (!codes.isEmpty()) {
         if (verbose) {
@@ -129,6 +131,7 @@ int printLabel(const QStringList& given)
     }
     failures.setQuiet(false);
     failures.forget();
+    Korvel::setLogging(true);
 
     std::unique_ptr<render::QtSurface> surface;
     const QString output = opts->value(QStringLiteral("output"));
@@ -270,9 +273,9 @@ int runCommand(const QStringList& args, bool hasDisplay)
     if (args.isEmpty())
         return usage();
     const QString& command = args[0];
-    // The engineer at the command line sees the control's log on stderr.
-    if (command == QLatin1String("print") || command == QLatin1String("status") ||
-        command == QLatin1String("models"))
+    // The engineer at the command line sees the control's log on stderr (print turns it on
+    // once past the scanner line, which it does not need).
+    if (command == QLatin1String("status") || command == QLatin1String("models"))
         Korvel::setLogging(true);
     if (command == QLatin1String("print"))
         return printLabel(args);

@@ -6,8 +6,10 @@
 
 #include "common/ErrorCode.h"
 #include "common/FolderFiles.h"
+#include "common/Log.h"
 #include "common/OperatorMessage.h"
 #include "common/PortDevice.h"
+#include "common/ValueText.h"
 
 #include "database/Connection.h"
 #include "database/MasterSchema.h"
@@ -28,6 +30,7 @@
 #include "serial/SerialLog.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QScopeGuard>
@@ -51,7 +54,10 @@ public:
     QString iniPath() const override { return iniFilePath(m_control.SetPath()); }
     QString folder() const override { return m_control.SetPath(); }
     QString checkPrinter() override { return m_control.CheckPrinter(); }
-    void raiseError(const QString& code) override { m_control.raiseError(code); }
+    void raiseError(const QString& code, const QString& reason) override
+    {
+        m_control.raiseError(code, reason);
+    }
 
 private:
     Korvel& m_control;
@@ -66,6 +72,11 @@ struct Korvel::Members {
     QString folder;
     bool modelWindowOpen = false;
     bool requestRunning = false;
+    // The codes the running label request raised, for its log line.
+    QStringList requestCodes;
+    // Where its label went: the queue and scheduler job, when it got so far.
+    QString requestQueue;
+    int requestJob = 0;
     std::unique_ptr<serial::SerialPort> scanner;
     std::unique_ptr<serial::SerialPort> printer;
     std::unique_ptr<serial::ScanDelivery> scans;
@@ -133,10 +144,39 @@ void Korvel::setAdoRS(std::shared_ptr<database::Recordset> recordset)
     m->adoRS = std::move(recordset);
 }
 
-void Korvel::raiseError(const QString& code)
+void Korvel::raiseError(const QString& code, const QString& reason)
 {
     m->errCode = code;
-    emit OnErrNumber(m->errCode);
+    m->lastFailure = reason;
+    raiseEvent(m->errCode, reason);
+}
+
+void Korvel::raiseEvent(QString& number, const QString& reason)
+{
+    // Copied first: a handler of OnErrNumber may change the text it is given.
+    const QString code = number;
+    if (m->requestRunning)
+        m->requestCodes << code;
+    else
+        qCWarning(controlLog).noquote() << "code" << code << "-" << reason;
+    emit OnErrNumber(number);
+    emit failed(code, reason);
+}
+
+void Korvel::readLineLogging() const
+{
+    setLineLogging(
+        toBoolean(iniValue(QStringLiteral("Log"), QStringLiteral("Value"))).value_or(false));
+}
+
+void Korvel::setLogging(bool on)
+{
+    kvl::setLogging(on);
+}
+
+bool Korvel::logging()
+{
+    return loggingOn();
 }
 
 QString Korvel::iniValue(const QString& section, const QString& key) const
@@ -162,14 +202,15 @@ std::shared_ptr<database::Recordset> Korvel::adoConnect(const QString& path, con
             recordset->Close();
         const database::ModelStore store = (line ? *line : modelStore()).at(path);
         database::openModelQuery(*connection, *recordset, store, sql, values);
-    } catch (const std::exception&) {
-        raiseError(codeText(ErrorCode::Database));
+    } catch (const std::exception& e) {
+        raiseError(codeText(ErrorCode::Database), QString::fromUtf8(e.what()));
     }
     return recordset;
 }
 
 void Korvel::ADOconn(QVariant& Path, QString& SQL)
 {
+    m->lastFailure.clear();
     adoConnect(Path.toString(), SQL, {});
 }
 
@@ -184,14 +225,28 @@ QString Korvel::GetLabel(QString& Model, QString& ScanData, qint16& PrnQTY, QStr
         m->lastFailure = QStringLiteral("a label request is already running");
         QString refused = codeText(ErrorCode::PrintFailed);
         emit OnErrNumber(refused);
+        qCInfo(labelLog).nospace()
+            << "label model=" << Model << " serial=" << ScanData << " outcome=NG codes=" << refused
+            << " reason=" << m->lastFailure;
+        emit failed(refused, m->lastFailure);
         return QStringLiteral("NG");
     }
+    QElapsedTimer taken;
+    taken.start();
+    readLineLogging();
     m->requestRunning = true;
+    m->requestCodes.clear();
+    m->requestQueue.clear();
+    m->requestJob = 0;
+    m->lastFailure.clear();
     // Scans that arrive meanwhile are handed over after the request, so that a host printing
     // from its scan handler is never refused.
     m->scans->hold();
-    const auto done = qScopeGuard([this] {
+    QString result;
+    std::optional<QString> answered;
+    const auto done = qScopeGuard([&] {
         m->requestRunning = false;
+        logRequest(Model, ScanData, PrnQTY, answered, taken.elapsed());
         m->scans->release();
     });
 
@@ -207,8 +262,10 @@ QString Korvel::GetLabel(QString& Model, QString& ScanData, qint16& PrnQTY, QStr
     // database, a folder of that name is as good as none.
     const QString dbPath = line ? line->location() : QString();
     if (line && line->isFile() && !QFileInfo(dbPath).isFile()) {
-        raiseError(codeText(ErrorCode::DatabaseMissing));
-        return QStringLiteral("NG");
+        raiseError(codeText(ErrorCode::DatabaseMissing),
+                   QStringLiteral("no model database %1").arg(dbPath));
+        answered = QStringLiteral("NG");
+        return *answered;
     }
 
     // The model reaches the database only as a bound value.
@@ -216,7 +273,6 @@ QString Korvel::GetLabel(QString& Model, QString& ScanData, qint16& PrnQTY, QStr
         dbPath, database::selectModelSql(line ? line->dialect() : database::Dialect::File), {Model},
         line ? &*line : nullptr);
 
-    QString result;
     database::Recordset& rs = *found;
     if (rs.State() == database::adStateOpen) {
         if (rs.RecordCount() != 0) {
@@ -224,26 +280,42 @@ QString Korvel::GetLabel(QString& Model, QString& ScanData, qint16& PrnQTY, QStr
             const int n = rs.FieldCount();
             for (int i = 0; i < n; ++i) {
                 const QVariant value = rs.Value(i);
-                if (value.isNull())
+                if (value.isNull()) {
+                    m->lastFailure = QStringLiteral("column %1 of model %2 holds no value")
+                                         .arg(rs.FieldName(i), Model);
                     throw NullFieldError("column " + rs.FieldName(i).toStdString() + " of model " +
                                          Model.toStdString() + " holds no value");
+                }
                 modelFields << value.toString();
             }
             Host host(*this);
             // How long the label may take to come out, read for every label as the layout is.
-            if (auto* printer = dynamic_cast<print::PrinterSurface*>(&surface()))
+            auto* printer = dynamic_cast<print::PrinterSurface*>(&surface());
+            if (printer)
                 printer->setJobTimeoutSetting(
                     iniValue(QStringLiteral("PRINTER"), QStringLiteral("JOB_TIMEOUT")));
+            const int jobBefore = printer ? printer->lastJobId() : 0;
             label::PrintLabel(host, surface(), modelFields, ScanData, PrnQTY, GlassID,
                               Total_Weight);
+            // A label that never reached the queue leaves the last label's job as it was.
+            if (printer && printer->lastJobId() != jobBefore) {
+                m->requestQueue = printer->lastQueue();
+                m->requestJob = printer->lastJobId();
+            } else if (printer && m->errCode.isEmpty()) {
+                m->requestQueue = printer->lastQueue();
+            }
             if (m->errCode.isEmpty()) {
                 result = QStringLiteral("OK");
             } else {
                 result = QStringLiteral("NG");
-                emit OnErrNumber(m->errCode);
+                if (m->lastFailure.isEmpty())
+                    m->lastFailure = codeMeaning(m->errCode);
+                raiseEvent(m->errCode, m->lastFailure);
             }
         } else {
-            raiseError(codeText(ErrorCode::Database));
+            raiseError(codeText(ErrorCode::Database),
+                       QStringLiteral("model \"%1\" is not in table Master of %2")
+                           .arg(Model, line ? line->describe() : dbPath));
             result = QStringLiteral("NG");
         }
     }
@@ -251,12 +323,39 @@ QString Korvel::GetLabel(QString& Model, QString& ScanData, qint16& PrnQTY, QStr
         m->adoDs->Close();
     if (m->adoRS && m->adoRS->State() == database::adStateOpen)
         m->adoRS->Close();
+    answered = result;
     return result;
+}
+
+void Korvel::logRequest(const QString& model, const QString& serial, qint16 copies,
+                        const std::optional<QString>& answer, qint64 ms)
+{
+    if (!labelLog().isInfoEnabled())
+        return;
+    const QString& queue = m->requestQueue;
+    const int job = m->requestJob;
+    // One line a journal search can take apart: key=value, texts quoted as C strings.
+    QString text;
+    {
+        QDebug line(&text);
+        line.nospace() << "label model=" << model << " serial=" << serial << " copies=" << copies
+                       << " queue=" << queue << " job=";
+        if (job > 0)
+            line << job;
+        else
+            line << "-";
+        line << " outcome=" << (answer ? *answer : QStringLiteral("failed")).toUtf8().constData()
+             << " codes=" << m->requestCodes.join(QLatin1Char(' ')) << " reason=" << m->lastFailure
+             << " ms=" << ms;
+    } // the line is written into text as it ends
+    qCInfo(labelLog).noquote() << text;
 }
 
 void Korvel::setSetPath(const QString& folder)
 {
     m->folder = folder.isEmpty() ? programFolder() : folder;
+    m->lastFailure.clear();
+    readLineLogging();
     try {
         // An open line keeps the settings of its first opening.
         if (!m->scanner->PortOpen())
@@ -264,9 +363,9 @@ void Korvel::setSetPath(const QString& folder)
                 return iniValue(QStringLiteral("Scanner"), key);
             });
     } catch (const std::exception& e) {
-        m->lastFailure = QStringLiteral("the scanner line cannot be opened: %1")
-                             .arg(QString::fromStdString(e.what()));
-        raiseError(codeText(ErrorCode::ScannerLine));
+        raiseError(codeText(ErrorCode::ScannerLine),
+                   QStringLiteral("the scanner line cannot be opened: %1")
+                       .arg(QString::fromStdString(e.what())));
     }
 }
 
@@ -299,21 +398,26 @@ void Korvel::deliverScan(const QString& collected)
 void Korvel::onScannerLost(const QString& reason)
 {
     m->scans->dropUnfinished();
-    m->lastFailure = QStringLiteral("scanner line lost: %1").arg(reason);
-    qCWarning(serial::lineLog).noquote() << m->lastFailure;
+    const QString why = QStringLiteral("scanner line lost: %1").arg(reason);
+    qCWarning(serial::lineLog).noquote() << why;
     m->scannerRecovery->start();
-    // A running label request keeps its own code.
+    // A running label request keeps its own code and reason.
     if (m->requestRunning) {
         QString lost = codeText(ErrorCode::ScannerLine);
         emit OnErrNumber(lost);
+        emit failed(lost, why);
     } else {
-        raiseError(codeText(ErrorCode::ScannerLine));
+        m->errCode = codeText(ErrorCode::ScannerLine);
+        m->lastFailure = why;
+        emit OnErrNumber(m->errCode);
+        emit failed(codeText(ErrorCode::ScannerLine), why);
     }
 }
 
 QString Korvel::CheckPrinter()
 {
     m->errCode.clear();
+    m->lastFailure.clear();
     m->scans->hold();
     const auto done = qScopeGuard([this] { m->scans->release(); });
     try {
@@ -321,18 +425,23 @@ QString Korvel::CheckPrinter()
             *m->printer,
             [this](const QString& key) { return iniValue(QStringLiteral("PRINTER"), key); },
             m->replyWait);
+        if (!m->errCode.isEmpty())
+            m->lastFailure = codeMeaning(m->errCode);
         return m->errCode;
     } catch (const serial::SerialError& e) {
         // A line that failed is opened afresh at the next check.
-        m->lastFailure =
+        const QString why =
             QStringLiteral("printer status check: %1").arg(QString::fromStdString(e.what()));
-        qCWarning(serial::lineLog).noquote() << m->lastFailure;
+        qCWarning(serial::lineLog).noquote() << why;
         m->printer->setPortOpen(false);
-        raiseError(codeText(ErrorCode::CheckFailed));
+        raiseError(codeText(ErrorCode::CheckFailed), why);
         if (e.failure() == serial::SerialFailure::InvalidPort)
-            raiseError(codeText(ErrorCode::InvalidPrinterPort));
-    } catch (const std::exception&) {
-        raiseError(codeText(ErrorCode::CheckFailed));
+            raiseError(codeText(ErrorCode::InvalidPrinterPort), why);
+    } catch (const std::exception& e) {
+        // A setting of the check that is no value (STATUS_CHK, PORT).
+        raiseError(
+            codeText(ErrorCode::CheckFailed),
+            QStringLiteral("printer status check: %1").arg(QString::fromStdString(e.what())));
     }
     return QString();
 }
@@ -359,10 +468,28 @@ void Korvel::setSelectModel(const QString& model)
 
 void Korvel::ErrEvent(QString& Num)
 {
-    emit OnErrNumber(Num);
-    if (!m->modelWindowOpen)
-        return;
-    const QString message = operatorMessage(Num, SetPath());
+    reportFailure(Num, QString());
+}
+
+void Korvel::reportFailure(QString& Num, const QString& reason)
+{
+    m->lastFailure = reason.isEmpty() ? codeMeaning(Num) : reason;
+    raiseEvent(Num, m->lastFailure);
+    if (m->modelWindowOpen)
+        showOperatorMessage(Num);
+}
+
+void Korvel::showOperatorMessage(const QString& code)
+{
+    // A line that keeps its models on a server uses no file: the message names its service.
+    QString service;
+    try {
+        const database::ModelStore store = modelStore();
+        if (!store.isFile())
+            service = store.location();
+    } catch (const std::exception&) {
+    }
+    const QString message = operatorMessage(code, SetPath(), service);
     if (message.isEmpty())
         return;
     QMessageBox box(QMessageBox::Critical, QString(), message, QMessageBox::Ok,

@@ -44,7 +44,8 @@ public:
 // The label-printing control. A host places one on a window, puts SetPath, and calls
 // GetLabel for every finished module. Every fault is reported as a code through OnErrNumber;
 // connect with Qt::DirectConnection (the default for same-thread objects) so that a slot's
-// assignment to the argument reaches the control.
+// assignment to the argument reaches the control. Beside every OnErrNumber comes failed, with
+// the same code and the reason in words; it may be queued to another thread.
 class Korvel : public QWidget, public maintenance::ModelOwner
 {
     Q_OBJECT
@@ -84,8 +85,11 @@ public:
     void setSelectModel(const QString& model) override;
 
     // Raises OnErrNumber with Num and, while the maintenance window is open, shows the
-    // message for "11", "15" and "17".
+    // message for "11", "15" and "17". failed carries what the code means (codeMeaning).
     void ErrEvent(QString& Num) override;
+    // ErrEvent for a fault whose cause is known: failed and lastFailure carry reason, the
+    // message box keeps the code's own text.
+    void reportFailure(QString& Num, const QString& reason) override;
 
     // Where labels go: the system's default printer unless the host sets another surface
     // (previewSurface of Preview.h writes PDF or PNG previews); nullptr goes back to the
@@ -108,9 +112,17 @@ public:
     serial::SerialPort& Printer_Comm();
     bool ModelWindowOpen() const;
 
-    // Why the last failure happened, in words ("a label request is already running"); kept
-    // until the next failure.
+    // Why the last request (GetLabel, ADOconn, SetPath, CheckPrinter, ErrEvent) failed, in
+    // words ("[Fixed_txt0] FONTBOLD=\"Tru\" is not a boolean"); "" after one that succeeded.
+    // A scanner line lost between requests sets it too.
     QString lastFailure() const;
+
+    // The control's log for the whole process (common categories "kvl.label", "kvl.control",
+    // "kvl.serial"): off until a host turns it on here, or a line's info.ini has [Log]
+    // Value=True, or QT_LOGGING_RULES enables the categories. Lines go to Qt's message
+    // handler: stderr, which systemd takes to the journal.
+    static void setLogging(bool on);
+    static bool logging();
 
 signals:
     // One event per scan, in arrival order, its line end included ("" for a bare line end).
@@ -120,11 +132,20 @@ signals:
     // device is back.
     void OnScanData(QString& Scan_Data);
     void OnErrNumber(QString& Number);
+    // Emitted right after every OnErrNumber: the code as the control raised it and why.
+    void failed(const QString& code, const QString& reason);
 
 private:
     class Host;
     friend struct control::KorvelWaits;
-    void raiseError(const QString& code);
+    // Stores code in ErrCode and raises it with its reason.
+    void raiseError(const QString& code, const QString& reason);
+    // Raises number (not ErrCode) with its reason.
+    void raiseEvent(QString& number, const QString& reason);
+    void readLineLogging() const;
+    void logRequest(const QString& model, const QString& serial, qint16 copies,
+                    const std::optional<QString>& answer, qint64 ms);
+    void showOperatorMessage(const QString& code);
     QString iniValue(const QString& section, const QString& key) const;
     // Returns the recordset it opened, which stays valid whatever the host's handler of a
     // code does to the members. line is the line's model store when already read; without it

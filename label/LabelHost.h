@@ -21,8 +21,9 @@ public:
     // The printer status check: the condition list, or "" when the printer may print (also
     // when the check itself failed and reported its own code).
     virtual QString checkPrinter() = 0;
-    // Stores the code in the control's error code and raises OnErrNumber with it.
-    virtual void raiseError(const QString& code) = 0;
+    // Stores the code in the control's error code and raises OnErrNumber with it; reason says
+    // why in words ("[Fixed_txt0] FONTBOLD=\"Tru\" is not a boolean").
+    virtual void raiseError(const QString& code, const QString& reason) = 0;
     // The time of a date stamp, asked when the stamp is printed: the system clock.
     virtual QDateTime currentDateTime() const { return QDateTime::currentDateTime(); }
 };

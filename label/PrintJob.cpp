@@ -9,6 +9,8 @@
 #include "label/ModuleData.h"
 #include "settings/IniFile.h"
 
+#include <QFileInfo>
+
 #include <exception>
 #include <memory>
 
@@ -77,7 +79,12 @@ void PrintLabel(LabelHost& host, render::PrintingSurface& surface, const QString
 {
     // A file too large to be read holds no layout: it is as missing as no file.
     if (!settings::isSettingsFile(host.iniPath())) {
-        host.raiseError(codeText(ErrorCode::IniMissing));
+        const QFileInfo ini(host.iniPath());
+        host.raiseError(
+            codeText(ErrorCode::IniMissing),
+            ini.exists()
+                ? QStringLiteral("settings file %1 cannot be read as settings").arg(host.iniPath())
+                : QStringLiteral("no settings file %1").arg(host.iniPath()));
         return;
     }
     try {
@@ -85,9 +92,9 @@ void PrintLabel(LabelHost& host, render::PrintingSurface& surface, const QString
             return;
         LayoutReader layout(host);
         drawLabel(host, layout, surface, modelFields, scanData, prnQty, glassId, totalWeight);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // The document stays unended; the next job's BeginDocument starts a fresh one.
-        host.raiseError(codeText(ErrorCode::PrintFailed));
+        host.raiseError(codeText(ErrorCode::PrintFailed), QString::fromUtf8(e.what()));
     }
 }
 

@@ -19,6 +19,13 @@ public:
     virtual QString SetPath() const = 0;
     // Raises OnErrNumber and, while the window is open, shows the operator's message.
     virtual void ErrEvent(QString& num) = 0;
+    // The same for a fault of the window whose cause is known ("Database file not found:
+    // ..."): the message stays the code's own, the cause goes to the host beside the code.
+    virtual void reportFailure(QString& num, const QString& reason)
+    {
+        static_cast<void>(reason);
+        ErrEvent(num);
+    }
     virtual void setSelectModel(const QString& model) = 0;
     // Where the line keeps its models, read anew before every statement: by default the file
     // Korvel_DB.mdb of SetPath. Throws database::DatabaseError when the line names no usable

@@ -103,7 +103,7 @@ void Model_Manage::run(const std::function<void()>& handler)
     }
 }
 
-void Model_Manage::report(const QString& code)
+void Model_Manage::report(const QString& code, const QString& reason)
 {
     // One click that meets an unreachable file tells the operator once, not once per
     // statement it would have issued.
@@ -116,7 +116,7 @@ void Model_Manage::report(const QString& code)
     if (!owner)
         return;
     QString num = code;
-    owner->ErrEvent(num);
+    owner->reportFailure(num, reason);
 }
 
 bool Model_Manage::ADOconn2(const QString& path, const QString& sql, const QVariantList& values)
@@ -135,13 +135,13 @@ bool Model_Manage::runOnStore(const QString& path,
             owner ? owner->modelStore().at(path) : database::ModelStore::file(path);
         database::openModelQuery(m_adoDs2, m_adoRS2, store, sqlFor(store.dialect()), values);
         return true;
-    } catch (const database::DuplicateKeyError&) {
+    } catch (const database::DuplicateKeyError& e) {
         // Another line stored the same model between the duplicate test and this insert.
-        report(codeText(ErrorCode::DuplicateModel));
+        report(codeText(ErrorCode::DuplicateModel), QString::fromUtf8(e.what()));
         return false;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         m_formErrNum = codeText(ErrorCode::WindowDatabase);
-        report(m_formErrNum);
+        report(m_formErrNum, QString::fromUtf8(e.what()));
         return false;
     }
 }
@@ -172,10 +172,10 @@ void Model_Manage::Form_Load()
             } else {
                 m_grid->Clear();
             }
-        } catch (const database::ClosedObjectError&) {
+        } catch (const database::ClosedObjectError& e) {
             // A file that could not be opened has been reported by ADOconn2 already.
             if (m_formErrNum.isEmpty())
-                report(codeText(ErrorCode::WindowDatabase));
+                report(codeText(ErrorCode::WindowDatabase), QString::fromUtf8(e.what()));
         }
     });
 }

@@ -130,7 +130,7 @@ private:
     // store is read once for both.
     bool runOnStore(const QString& path, const std::function<QString(database::Dialect)>& sqlFor,
                     const QVariantList& values);
-    void report(const QString& code);
+    void report(const QString& code, const QString& reason = QString());
     // Runs one handler of the window as one operator action: nothing it throws escapes.
     void run(const std::function<void()>& handler);
 

@@ -28,7 +28,8 @@ void Model_Manage::Command4_Click()
         const QString column = masterColumnNamed(chosen);
         if (column.isEmpty()) {
             m_formErrNum = codeText(ErrorCode::WindowDatabase);
-            report(m_formErrNum);
+            report(m_formErrNum,
+                   QStringLiteral("\"%1\" is not a column of table Master").arg(chosen));
             return;
         }
         runOnStore(databasePath(), [&column](database::Dialect d) { return searchSql(column, d); },

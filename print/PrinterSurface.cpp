@@ -85,11 +85,14 @@ render::QtSurface::DeviceForm PrinterSurface::printerDeviceForm(const PrinterPag
 
 void PrinterSurface::printOnDefaultPrinter()
 {
+    m_lastQueue.clear();
+    m_lastJobId = 0;
     if (!m_jobTimeoutProblem.isEmpty())
         throw render::SurfaceError(m_jobTimeoutProblem);
     // Without these checks a missing printer or a rejecting queue would lose the job silently,
     // and the label would count as printed.
     const std::optional<QueueState> queue = requireDefaultQueue();
+    m_lastQueue = queue->name;
     const QString problem = queueProblem(*queue);
     if (!problem.isEmpty())
         throw render::SurfaceError(problem);
@@ -128,6 +131,7 @@ void PrinterSurface::printOnDefaultPrinter()
         return;
     }
     const int id = submitPrinterJob(queue->name, job, documentName());
+    m_lastJobId = id;
     if (m_jobTimeout <= std::chrono::milliseconds::zero())
         return;
     // Taken by the scheduler is not printed: a printer that is off or takes no data leaves the

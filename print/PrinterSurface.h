@@ -46,6 +46,11 @@ public:
     // would take a job there is nothing to rehearse.
     std::unique_ptr<render::PrintingSurface> rehearsal() const override;
 
+    // The queue and scheduler job of the last label handed over ("" and 0 when that label
+    // did not get so far), for the log.
+    QString lastQueue() const { return m_lastQueue; }
+    int lastJobId() const { return m_lastJobId; }
+
 protected:
     void printOnDefaultPrinter() override;
 
@@ -58,6 +63,8 @@ private:
     HandOver m_handOver;
     std::chrono::milliseconds m_jobTimeout;
     QString m_jobTimeoutProblem;
+    QString m_lastQueue;
+    int m_lastJobId = 0;
 };
 
 } // namespace kvl::print

@@ -2,6 +2,7 @@
 
 #include "serial/PortSettings.h"
 #include "serial/ReadPacer.h"
+#include "serial/SerialLog.h"
 #include "serial/SerialPort.h"
 #include "serial/ValueError.h"
 
@@ -34,6 +35,8 @@ PrinterCheckResult runPrinterCheckWithEnd(SerialPort& port, const KeyReader& pri
         port.setCommPort(portNumberFromSetting(printerKey(QStringLiteral("PORT"))));
         port.setSettings(lineSettingsFromKeys(printerKey));
         port.setPortOpen(true);
+        qCInfo(lineLog).noquote() << "printer line opened on port" << port.CommPort() << "with"
+                                  << port.Settings();
     }
 
     port.setInBufferCount(0);

@@ -1,6 +1,7 @@
 #include "serial/ScannerLine.h"
 
 #include "serial/PortSettings.h"
+#include "serial/SerialLog.h"
 #include "serial/SerialPort.h"
 
 namespace kvl::serial
@@ -14,6 +15,8 @@ void openScannerLine(SerialPort& port, const KeyReader& scannerKey)
     port.setRThreshold(1);
     port.setSThreshold(1);
     port.setPortOpen(true);
+    qCInfo(lineLog).noquote() << "scanner line opened on port" << port.CommPort() << "with"
+                              << port.Settings();
 }
 
 } // namespace kvl::serial

@@ -80,7 +80,7 @@ public:
         iniValue(QStringLiteral("PRINTER"), QStringLiteral("STATUS_CHK"));
         return QString();
     }
-    void raiseError(const QString& code) override { errors << code; }
+    void raiseError(const QString& code, const QString&) override { errors << code; }
     long reads = 0;
     QStringList errors;
 

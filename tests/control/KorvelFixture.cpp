@@ -1,12 +1,41 @@
 #include "tests/control/KorvelFixture.h"
 
+#include "maintenance/Model_Manage.h"
 #include "modeltools/ModelFile.h"
 #include "tests/support/ExampleLine.h"
 #include "tests/support/MasterTable.h"
 #include "tests/support/ModelRows.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
 namespace kvl::test
 {
+
+QStringList messagesOfModelWindow(Korvel& control)
+{
+    QStringList texts;
+    QTimer hand;
+    QObject::connect(&hand, &QTimer::timeout, &hand, [&texts] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            if (!box->isVisible())
+                return;
+            texts << box->text();
+            box->button(QMessageBox::Ok)->click();
+            return;
+        }
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* window = qobject_cast<maintenance::Model_Manage*>(w);
+            if (window && window->isVisible())
+                window->close();
+        }
+    });
+    hand.start(20);
+    control.SetModel();
+    return texts;
+}
 
 void LineFolder::writeDatabase(const QStringList& rows) const
 {

@@ -41,6 +41,10 @@ QByteArray failingFixedText();
 // Gives the control a recording surface in place of the printer; returns it for inspection.
 label::RecordingSurface& printOnRecording(Korvel& control);
 
+// Opens the model window of the control (SetModel) as an operator would, closes every message
+// box it shows with OK, then closes the window; returns the messages' texts.
+QStringList messagesOfModelWindow(Korvel& control);
+
 // Collects OnErrNumber codes in the order raised.
 struct CodeRecorder {
     explicit CodeRecorder(Korvel& control);

@@ -27,6 +27,7 @@ struct Answer {
     QString answer;
     QStringList codes;
     QString log;
+    QString reason; // lastFailure afterwards
 };
 
 Answer printOn(const QString& folder, const QString& modelName)
@@ -41,6 +42,7 @@ Answer printOn(const QString& folder, const QString& modelName)
     a.answer = control.GetLabel(model, serial, qty, glass, weight);
     a.codes = recorder.codes;
     a.log = paper.log().join(QLatin1Char('\n'));
+    a.reason = control.lastFailure();
     return a;
 }
 
@@ -65,6 +67,7 @@ private slots:
     void twoLinesShareOneService();
     void modelWindowWorksOnTheServer();
     void stoppedServerThenRecovery();
+    void message15NamesTheService();
 
 private:
     database::ModelStore server() const
@@ -162,18 +165,25 @@ void TestGetLabelServer::fileDriverKeepsTheFile()
 void TestGetLabelServer::unusableStoreGivesTheDamagedFileAnswer_data()
 {
     QTest::addColumn<QByteArray>("section");
-    QTest::newRow("unknown driver") << QByteArray("[Database]\nDriver=Oracle\nService=models\n");
-    QTest::newRow("no service") << QByteArray("[Database]\nDriver=PostgreSQL\n");
+    QTest::addColumn<QString>("reason"); // a part of the reason beside "16"
+    QTest::newRow("unknown driver") << QByteArray("[Database]\nDriver=Oracle\nService=models\n")
+                                    << "[Database] Driver=Oracle is neither File nor PostgreSQL";
+    QTest::newRow("no service") << QByteArray("[Database]\nDriver=PostgreSQL\n")
+                                << "\"\" is not a service name";
     QTest::newRow("service name with an option")
-        << QByteArray("[Database]\nDriver=PostgreSQL\nService=models dbname=postgres\n");
-    QTest::newRow("service not in the service file") << serverSection("nosuch");
-    QTest::newRow("wrong password") << serverSection("wrongpw");
-    QTest::newRow("database without the table") << serverSection("notable");
+        << QByteArray("[Database]\nDriver=PostgreSQL\nService=models dbname=postgres\n")
+        << "\"models dbname=postgres\" is not a service name";
+    QTest::newRow("service not in the service file")
+        << serverSection("nosuch") << "service \"nosuch\" not found";
+    QTest::newRow("wrong password")
+        << serverSection("wrongpw") << "password authentication failed for user \"line\"";
+    QTest::newRow("database without the table") << serverSection("notable") << "master";
 }
 
 void TestGetLabelServer::unusableStoreGivesTheDamagedFileAnswer()
 {
     QFETCH(QByteArray, section);
+    QFETCH(QString, reason);
     LineFolder line;
     // A file in the folder does not stand in for the server the line names.
     line.writeDatabase({QStringLiteral("KM-450M-144H,1,1,1,1,1,1,file,1")});
@@ -182,6 +192,7 @@ void TestGetLabelServer::unusableStoreGivesTheDamagedFileAnswer()
     QCOMPARE(a.answer, QString());
     QCOMPARE(a.codes, QStringList{"16"});
     QVERIFY(!a.log.contains(QStringLiteral("BeginDocument")));
+    QVERIFY2(a.reason.contains(reason), qPrintable(a.reason));
 }
 
 void TestGetLabelServer::adoconnGoesToTheServer()
@@ -269,11 +280,45 @@ void TestGetLabelServer::stoppedServerThenRecovery()
     const Answer down = printOn(line.folder.path(), QStringLiteral("KM-450M-144H"));
     QCOMPARE(down.answer, QString());
     QCOMPARE(down.codes, QStringList{"16"});
+    QVERIFY2(down.reason.startsWith(QStringLiteral("Cannot reach the model server of service ") +
+                                    m_cluster->service()),
+             qPrintable(down.reason));
 
     QVERIFY2(m_cluster->start(), qPrintable(m_cluster->error()));
     const Answer back = printOn(line.folder.path(), QStringLiteral("KM-450M-144H"));
     QCOMPARE(back.answer, QStringLiteral("OK"));
     QCOMPARE(back.codes, QStringList{});
+    QCOMPARE(back.reason, QString());
+}
+
+// The window's message keeps its fixed text but names the service, since a server line uses no
+// file; the true cause goes to the host beside the code.
+void TestGetLabelServer::message15NamesTheService()
+{
+    m_cluster->addService(QStringLiteral("nowhere"),
+                          {QStringLiteral("host=") + m_cluster->folder() + QStringLiteral("/none"),
+                           QStringLiteral("dbname=models"), QStringLiteral("user=line")});
+    LineFolder line;
+    line.writeIni(quietSerialSections() + serverSection(QStringLiteral("nowhere")));
+    Korvel control;
+    control.setSetPath(line.folder.path());
+    QStringList codes, reasons;
+    connect(&control, &Korvel::failed, &control, [&](const QString& code, const QString& reason) {
+        codes << code;
+        reasons << reason;
+    });
+
+    const QStringList texts = messagesOfModelWindow(control);
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts[0].startsWith(QStringLiteral(
+                 "nowhere\r\n : 이미 다른 사용자가 'Master' 테이블을 단독 사용 모드로 열었거나")),
+             qPrintable(texts[0]));
+    QVERIFY(!texts[0].contains(QStringLiteral("Korvel_DB.mdb")));
+    QCOMPARE(codes, QStringList{QStringLiteral("15")});
+    QVERIFY2(
+        reasons[0].startsWith(QStringLiteral("Cannot reach the model server of service nowhere: ")),
+        qPrintable(reasons[0]));
+    QCOMPARE(control.lastFailure(), reasons[0]);
 }
 
 QTEST_MAIN(TestGetLabelServer)

@@ -74,17 +74,18 @@ QString RecordingHost::checkPrinter()
 {
     ++printerChecks;
     if (!checkPrinterFailure.isEmpty()) {
-        raiseError(checkPrinterFailure);
+        raiseError(checkPrinterFailure, QStringLiteral("the check failed"));
         return QString();
     }
     errCode = printerConditions;
     return printerConditions;
 }
 
-void RecordingHost::raiseError(const QString& code)
+void RecordingHost::raiseError(const QString& code, const QString& reason)
 {
     errCode = code;
     raised.append(errCode);
+    reasons.append(reason);
 }
 
 QDateTime RecordingHost::currentDateTime() const

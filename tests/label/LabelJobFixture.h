@@ -41,6 +41,8 @@ public:
 
     QStringList reads;
     QStringList raised;
+    // The reason beside each code raised.
+    QStringList reasons;
     QString errCode;
     int printerChecks = 0;
 
@@ -51,7 +53,7 @@ public:
     QString iniPath() const override;
     QString folder() const override;
     QString checkPrinter() override;
-    void raiseError(const QString& code) override;
+    void raiseError(const QString& code, const QString& reason) override;
     QDateTime currentDateTime() const override;
 
 private:

@@ -107,6 +107,85 @@ private slots:
         QCOMPARE(noDatabase.lines, (QStringList{"NG", "11"}));
     }
 
+    void printTellsTheReason_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("told"); // a line of standard error
+        QTest::newRow("layout fault")
+            << "bold Tru" << QStringList{} << "KM-450M-144H"
+            << "kvllabel: 100: [Fixed_txt0] FONTBOLD=\"Tru\" is not a boolean";
+        QTest::newRow("--qty 0") << "" << QStringList{"--qty", "0"} << "KM-450M-144H"
+                                 << "kvllabel: 100: copy count 0 is below 1";
+        QTest::newRow("model not found")
+            << "" << QStringList{} << "KM-NONE"
+            << "kvllabel: 16: model \"KM-NONE\" is not in table Master of ";
+        QTest::newRow("no model file") << "no model file" << QStringList{} << "KM-450M-144H"
+                                       << "kvllabel: 11: no model database ";
+    }
+
+    // Without --verbose, every failure is told once with its reason, beside the log's line.
+    void printTellsTheReason()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QStringList, options);
+        QFETCH(QString, model);
+        QFETCH(QString, told);
+        ExampleLine line;
+        if (setup == QLatin1String("bold Tru")) {
+            const QString path = line.folder.file(QStringLiteral("info.ini"));
+            QByteArray text = readAll(path);
+            const QByteArray bold = "Print=True\nFONTBOLD=True\n";
+            QVERIFY(text.contains(bold));
+            line.folder.write(
+                QStringLiteral("info.ini"),
+                text.replace(text.indexOf(bold), bold.size(), "Print=True\nFONTBOLD=Tru\n"));
+        } else if (setup == QLatin1String("no model file")) {
+            QVERIFY(QFile::remove(line.folder.file(QStringLiteral("Korvel_DB.mdb"))));
+        }
+        QStringList args = {"print", line.folder.path(), model};
+        args << options << "--output" << line.folder.file(QStringLiteral("label.png"));
+        const Run run = kvllabel(args);
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.lines.value(0), QStringLiteral("NG"));
+        const QStringList errors = run.errors.split(QLatin1Char('\n'));
+        QStringList toldLines;
+        for (const QString& e : errors) {
+            if (e.startsWith(told))
+                toldLines << e;
+        }
+        QVERIFY2(toldLines.size() == 1, qPrintable(run.errors));
+        QVERIFY2(run.errors.contains(QLatin1String("kvl.label: label model=")),
+                 qPrintable(run.errors));
+    }
+
+    void statusTellsTheReason_data()
+    {
+        QTest::addColumn<QByteArray>("printer");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("STATUS_CHK not a Boolean")
+            << QByteArray("STATUS_CHK=Maybe\nPORT=COM1")
+            << "kvllabel: 10: printer status check: STATUS_CHK \"Maybe\" is not a Boolean";
+        QTest::newRow("printer port that does not exist")
+            << QByteArray("STATUS_CHK=True\nPORT=COM200") << "kvllabel: 14: printer status check: ";
+    }
+
+    void statusTellsTheReason()
+    {
+        QFETCH(QByteArray, printer);
+        QFETCH(QString, told);
+        ExampleLine line;
+        const QString path = line.folder.file(QStringLiteral("info.ini"));
+        QByteArray text = readAll(path);
+        QVERIFY(text.contains("STATUS_CHK=False\nPORT=COM1"));
+        line.folder.write(QStringLiteral("info.ini"),
+                          text.replace("STATUS_CHK=False\nPORT=COM1", printer));
+        const Run run = kvllabel({"status", line.folder.path()});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.errors.contains(told), qPrintable(run.errors));
+    }
+
     void scannerLineFailureOnlyWithVerbose_data()
     {
         QTest::addColumn<bool>("verbose");
@@ -134,6 +213,8 @@ private slots:
         QCOMPARE(run.lines, QStringList{"OK"});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.errors.contains(QLatin1String("scanner line not opened (code 13)")), verbose);
+        // Nor through the log or the reasons.
+        QCOMPARE(run.errors.contains(QLatin1String("scanner line cannot be opened")), verbose);
     }
 
     // Without its file the window shows only that it cannot open the database; the command

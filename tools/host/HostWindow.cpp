@@ -47,8 +47,10 @@ HostWindow::HostWindow(const QString& folder, QWidget* parent)
     connect(apply, &QPushButton::clicked, this, &HostWindow::applyFolder);
     connect(print, &QPushButton::clicked, this, &HostWindow::printLabel);
     connect(models, &QPushButton::clicked, this, &HostWindow::chooseModel);
-    connect(m_control, &Korvel::OnErrNumber, this,
-            [this](QString& code) { log(QStringLiteral("error code ") + code); });
+    // The operator reads why beside the code.
+    connect(m_control, &Korvel::failed, this, [this](const QString& code, const QString& reason) {
+        log(QStringLiteral("error code %1: %2").arg(code, reason));
+    });
     connect(m_control, &Korvel::OnScanData, this, [this](QString& scan) {
         const QString serial = scan.trimmed();
         log(QStringLiteral("scan ") + serial);

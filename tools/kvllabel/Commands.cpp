@@ -24,6 +24,36 @@ namespace kvl::tools
 namespace
 {
 
+// Every failure of the control on stderr as "kvllabel: CODE: REASON", each once: a code that
+// the print job raises and the request raises again is one failure.
+class FailureReport
+{
+public:
+    explicit FailureReport(Korvel& control)
+    {
+        QObject::connect(&control, &Korvel::failed,
+                         [this](const QString& code, const QString& reason) {
+                             const QString line = code + QStringLiteral(": ") + reason;
+                             if (m_lines.contains(line))
+                                 return;
+                             m_lines << line;
+                             if (m_quiet)
+                                 return;
+                             out().flush();
+                             err() << "kvllabel: " << line << "\n";
+                             err().flush();
+                         });
+    }
+    // While quiet, failures are noted but not printed (the scanner line, which printing does
+    // not need).
+    void setQuiet(bool quiet) { m_quiet = quiet; }
+    void forget() { m_lines.clear(); }
+
+private:
+    QStringList m_lines;
+    bool m_quiet = false;
+};
+
 int usage()
 {
     err() << "usage:\n"
@@ -85,9 +115,13 @@ int printLabel(const QStringList& given)
     Korvel control;
     QStringList codes;
     QObject::connect(&control, &Korvel::OnErrNumber, [&codes](QString& code) { codes << code; });
+    FailureReport failures(control);
+    // Printing does not need the scanner line: its failure is only news when asked for.
+    failures.setQuiet(!verbose);
+    if (verbose)
+        Korvel::setLogging(true);
     control.setSetPath(args[1]);
     if (!codes.isEmpty()) {
-        // Printing does not need the scanner line: its failure is only news when asked for.
         if (verbose) {
             err() << "kvllabel: scanner line not opened (code " << codes.join(QLatin1Char(','))
                   << ")\n";
@@ -95,6 +129,9 @@ int printLabel(const QStringList& given)
         }
         codes.clear();
     }
+    failures.setQuiet(false);
+    failures.forget();
+    Korvel::setLogging(true);
 
     std::unique_ptr<render::QtSurface> surface;
     const QString output = opts->value(QStringLiteral("output"));
@@ -125,8 +162,6 @@ int printLabel(const QStringList& given)
     } else {
         surface = print::PrinterSurface::forDefaultPrinter();
     }
-    // Kept at hand to tell why a label was not printed.
-    const render::QtSurface& target = *surface;
     control.setPrintingSurface(std::move(surface));
 
     QString answer;
@@ -143,10 +178,6 @@ int printLabel(const QStringList& given)
     out() << answer << "\n";
     for (const QString& code : codes)
         out() << code << "\n";
-    if (!target.lastFailure().isEmpty()) {
-        out().flush();
-        err() << "kvllabel: label not printed: " << target.lastFailure() << "\n";
-    }
     return answer == QLatin1String("OK") ? 0 : 1;
 }
 
@@ -187,7 +218,11 @@ int models(const QStringList& args, bool hasDisplay)
         return 2;
     }
     Korvel control;
+    FailureReport failures(control);
+    // The window does not need the scanner line.
+    failures.setQuiet(true);
     control.setSetPath(args[1]);
+    failures.setQuiet(false);
     control.SetModel();
     out() << control.SelectModel() << "\n";
     return 0;
@@ -238,6 +273,10 @@ int runCommand(const QStringList& args, bool hasDisplay)
     if (args.isEmpty())
         return usage();
     const QString& command = args[0];
+    // The engineer at the command line sees the control's log on stderr (print turns it on
+    // once past the scanner line, which it does not need).
+    if (command == QLatin1String("status") || command == QLatin1String("models"))
+        Korvel::setLogging(true);
     if (command == QLatin1String("print"))
         return printLabel(args);
     if (command == QLatin1String("status"))

@@ -8,6 +8,7 @@
 
 #include "common/ErrorCode.h"
 #include "common/FolderFiles.h"
+#include "common/OperatorMessage.h"
 #include "common/PortDevice.h"
 #include "common/PrinterCondition.h"
 
@@ -22,6 +23,7 @@ struct StatusCheck {
     QString errCode; // the control's code after the check: conditions, "10", "14" or empty
     serial::CheckEnd end = serial::CheckEnd::SwitchedOff;
     qsizetype replyLength = 0;
+    QString reason; // why the check failed or what the printer reports, in words
 };
 
 // The control's check on a printer line of its own: the same reads, keys and codes, but the
@@ -46,9 +48,13 @@ StatusCheck checkFolder(const QString& folder)
         check.errCode = codeText(e.failure() == serial::SerialFailure::InvalidPort
                                      ? ErrorCode::InvalidPrinterPort
                                      : ErrorCode::CheckFailed);
-    } catch (const std::exception&) {
+        check.reason = QStringLiteral("printer status check: %1").arg(QString::fromUtf8(e.what()));
+    } catch (const std::exception& e) {
         check.errCode = codeText(ErrorCode::CheckFailed);
+        check.reason = QStringLiteral("printer status check: %1").arg(QString::fromUtf8(e.what()));
     }
+    if (check.reason.isEmpty() && !check.errCode.isEmpty())
+        check.reason = codeMeaning(check.errCode);
     return check;
 }
 
@@ -77,6 +83,9 @@ int runStatus(const QString& folder)
     const StatusCheck check = checkFolder(folder);
     out() << check.errCode << "\n";
     if (!check.errCode.isEmpty()) {
+        out().flush();
+        err() << "kvllabel: " << check.errCode << ": " << check.reason << "\n";
+        err().flush();
         for (const QString& number : check.errCode.split(QLatin1Char(',')))
             out() << conditionText(number) << "\n";
         return 1;

@@ -27,6 +27,20 @@ namespace
         QStringLiteral("Statement failed: %1").arg(query.lastError().text()));
 }
 
+// A transaction whose changes outgrow the page cache writes them into the file before its
+// commit, and from then on holds the file's exclusive lock: every reader, a line's label
+// among them, is refused until the commit, which for a large import is far beyond a label's
+// busy wait. Kept in memory, the changes reach the file only in the commit's own short write,
+// while readers go on reading the file as it was. The memory is the size of the changes, a few
+// tens of megabytes for a few hundred thousand models. The file's journal mode is left alone:
+// a file in write-ahead mode never keeps readers out anyway.
+void keepChangesInMemory(database::Connection& connection)
+{
+    QSqlQuery pragma(connection.database());
+    if (!pragma.exec(QStringLiteral("pragma cache_spill = off")))
+        failed(pragma);
+}
+
 } // namespace
 
 int addModels(const QString& databasePath, const QString& sourceName,
@@ -47,7 +61,8 @@ QString describe(const LeftOutModel& model)
 }
 
 ImportReport addModels(const database::ModelStore& store, const QString& sourceName,
-                       const QList<SourceModel>& models, RepeatRule rule)
+                       const QList<SourceModel>& models, RepeatRule rule,
+                       const std::function<void(int added)>& progress)
 {
     const qsizetype columnCount = database::masterColumns().size();
     const QString blank = QStringLiteral("the model name is empty");
@@ -66,6 +81,8 @@ ImportReport addModels(const database::ModelStore& store, const QString& sourceN
     database::Connection connection;
     connection.setMode(database::adModeReadWrite);
     connection.Open(store.connectionString());
+    if (store.isFile())
+        keepChangesInMemory(connection);
 
     // On the file the write lock is taken before the duplicate tests, so no other writer can
     // add one of these models between a test and its insertion; on the server the unique index
@@ -131,6 +148,8 @@ ImportReport addModels(const database::ModelStore& store, const QString& sourceN
             }
             storedAt.insert(name, model.place);
             ++report.added;
+            if (progress && report.added % progressStep == 0)
+                progress(report.added);
         }
         lookup.finish();
         insert.finish();

@@ -5,6 +5,7 @@
 #include "modeltools/JetFile.h"
 #include "modeltools/ModelFile.h"
 #include "modeltools/ModelFileError.h"
+#include "modeltools/ModelIndex.h"
 
 #include <QDir>
 #include <QFile>
@@ -205,8 +206,10 @@ JetConversion convertJetDatabase(const QString& folder, const QString& table,
     JetConversion result;
     result.keptAs = backupPath(database);
     if (jetFormatOf(database) == JetFormat::NotJet) {
-        // Already converted, or never a Jet file: it must open as the model database.
+        // Already converted, or never a Jet file: it must open as the model database, and
+        // one made before the unique index gets it now.
         listModels(folder);
+        result.indexAdded = addModelIndex(database);
         return result;
     }
     const bool keptBefore = sameFile(database, result.keptAs);

@@ -153,8 +153,8 @@ int runConvert(const QStringList& args)
                                                   options->repeats);
         }
         if (!done.converted) {
-            out() << kvl::modelDatabasePath(folder)
-                  << " is already a model database; nothing to do\n";
+            out() << kvl::modelDatabasePath(folder) << " is already a model database; "
+                  << (done.indexAdded ? "added the unique index on Model\n" : "nothing to do\n");
             return 0;
         }
         listLeftOut(done.leftOut, kvl::modelDatabasePath(folder));

@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace kvl::test;
 
 namespace
@@ -60,6 +62,33 @@ private slots:
         QCOMPARE(list.exitCode, 0);
         QVERIFY(list.lines.size() >= 5);
         QVERIFY(list.lines.first().startsWith(QLatin1String("KM-")));
+    }
+
+    void initHonoursTheUmask_data()
+    {
+        QTest::addColumn<QString>("umask");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("022") << "022" << 0644;
+        QTest::newRow("002, a shared group") << "002" << 0664;
+        QTest::newRow("027") << "027" << 0640;
+        QTest::newRow("077") << "077" << 0600;
+    }
+
+    // The model file is made as any new file of the user's: 0666 less the umask.
+    void initHonoursTheUmask()
+    {
+        QFETCH(QString, umask);
+        QFETCH(int, mode);
+        TestFolder folder;
+        const Run run = runProgram(QStringLiteral("/bin/sh"),
+                                   {"-c", "umask " + umask + "; exec \"$0\" \"$@\"",
+                                    binDir() + "/kvllabel", "db", "init", folder.path()});
+        QCOMPARE(run.exitCode, 0);
+        struct stat info {
+        };
+        QCOMPARE(
+            ::stat(QFile::encodeName(kvl::modelDatabasePath(folder.path())).constData(), &info), 0);
+        QCOMPARE(int(info.st_mode & 07777), mode);
     }
 
     void csvImportLeavesOutRepeatsUnlessStrict()

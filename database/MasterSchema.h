@@ -25,6 +25,11 @@ QString canonicalColumnName(const QString& name);
 // every other character (blanks included) exactly.
 QStringList createMasterSql(Dialect dialect);
 
+// The longest model, in bytes of UTF-8, that the server's unique index on Model takes whatever
+// the model's letters: an index entry holds at most 2704 bytes, a model that the server cannot
+// compress into that is refused at its insertion. The file has no such bound.
+constexpr int serverModelBytes = 2692;
+
 // The statements that read and write one model. Bound values ("?") in the order given. A
 // model matches ignoring ASCII letter case, whatever collation the table's column declares.
 // Binds: Model. All columns of the rows of that model.

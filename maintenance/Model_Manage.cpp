@@ -7,6 +7,7 @@
 #include "common/FolderFiles.h"
 
 #include "database/ModelStore.h"
+#include "maintenance/AddModel.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -137,6 +138,27 @@ bool Model_Manage::runOnStore(const QString& path,
         return true;
     } catch (const database::DuplicateKeyError& e) {
         // Another line stored the same model between the duplicate test and this insert.
+        report(codeText(ErrorCode::DuplicateModel), QString::fromUtf8(e.what()));
+        return false;
+    } catch (const std::exception& e) {
+        m_formErrNum = codeText(ErrorCode::WindowDatabase);
+        report(m_formErrNum, QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+bool Model_Manage::addOnStore(const QString& path)
+{
+    try {
+        if (m_adoRS2.State() == database::adStateOpen)
+            m_adoRS2.Close();
+        const ModelOwner* owner = ownerControl();
+        const database::ModelStore store =
+            owner ? owner->modelStore().at(path) : database::ModelStore::file(path);
+        addModelOnce(m_adoDs2, m_adoRS2, store, boxValues(0));
+        return true;
+    } catch (const database::DuplicateKeyError& e) {
+        // Another line stored the same model on the server between its test and this insert.
         report(codeText(ErrorCode::DuplicateModel), QString::fromUtf8(e.what()));
         return false;
     } catch (const std::exception& e) {

@@ -130,6 +130,10 @@ private:
     // store is read once for both.
     bool runOnStore(const QString& path, const std::function<QString(database::Dialect)>& sqlFor,
                     const QVariantList& values);
+    // Add's duplicate test and insert of the typed values as one step (addModelOnce), reported
+    // as runOnStore reports; the duplicate test's rows stay in adoRS2. False when it failed:
+    // adoRS2 is then open only when the test ran and the insert failed.
+    bool addOnStore(const QString& path);
     void report(const QString& code, const QString& reason = QString());
     // Runs one handler of the window as one operator action: nothing it throws escapes.
     void run(const std::function<void()>& handler);

@@ -92,17 +92,18 @@ void Model_Manage::confirmAdd()
         m_text1[0]->setFocus();
         return;
     }
+    // The duplicate test and the insert are one step, so that two windows adding the same
+    // model store it once also on a file without the unique index.
+    const bool done = addOnStore(databasePath());
     // Without a duplicate test nothing may be inserted; the typed values stay for another try.
-    if (!runOnStore(databasePath(), [](database::Dialect d) { return duplicateTestSql(d); },
-                    {textValue(m_text1[0])}))
+    if (m_adoRS2.State() != database::adStateOpen)
         return;
-    if (m_adoRS2.RecordCount() > 0) {
+    if (done && m_adoRS2.RecordCount() > 0) {
         report(codeText(ErrorCode::DuplicateModel));
     } else {
-        const bool inserted = ADOconn2(databasePath(), insertSql(), boxValues(0));
         const bool reloaded = ADOconn2(databasePath(), ReloadAfterInsertSql);
         // The file cannot be reached at all: stay in Add with the typed values.
-        if (!inserted && !reloaded)
+        if (!done && !reloaded)
             return;
         if (reloaded)
             RebindGrid();

@@ -5,6 +5,8 @@
 #include "modeltools/JetFile.h"
 #include "modeltools/ModelFile.h"
 #include "modeltools/ModelFileError.h"
+#include "modeltools/ModelIndex.h"
+#include "modeltools/ScratchFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -204,9 +206,14 @@ JetConversion convertJetDatabase(const QString& folder, const QString& table,
         throw ModelFileError(QStringLiteral("%1 not found").arg(database), 0);
     JetConversion result;
     result.keptAs = backupPath(database);
+    // Held to the end, so that no other run takes this one's scratch file for a left one.
+    const FolderWork work(folder);
+    result.removed = work.removeLeftScratchFiles();
     if (jetFormatOf(database) == JetFormat::NotJet) {
-        // Already converted, or never a Jet file: it must open as the model database.
+        // Already converted, or never a Jet file: it must open as the model database, and
+        // one made before the unique index gets it now.
         listModels(folder);
+        result.indexAdded = addModelIndex(database);
         return result;
     }
     const bool keptBefore = sameFile(database, result.keptAs);
@@ -218,7 +225,7 @@ JetConversion convertJetDatabase(const QString& folder, const QString& table,
 
     const QList<SourceModel> models = modelsFromJet(database, table, sourceColumns);
 
-    QTemporaryFile scratch(database + QStringLiteral(".XXXXXX.tmp"));
+    QTemporaryFile scratch(scratchTemplate(folder));
     if (!scratch.open())
         throw ModelFileError(
             QStringLiteral("cannot create a file in %1: %2").arg(folder, scratch.errorString()), 0);

@@ -33,19 +33,23 @@ ImportReport importJetModels(const database::ModelStore& store, const QString& j
 
 // What convertJetDatabase did.
 struct JetConversion {
-    bool converted = false; // false: the folder's database was no Jet file; nothing was done
+    bool converted = false;  // false: the folder's database was no Jet file
+    bool indexAdded = false; // a model database without the unique index on Model got it
     int models = 0;
     QString keptAs;              // where the Jet file now is
     QList<LeftOutModel> leftOut; // the rows of the table that the new database does not hold
+    QStringList removed;         // scratch files that interrupted runs had left, now removed
 };
 
 // Turns the folder's own Jet Korvel_DB.mdb into the model database file in place, with
 // repeated and blank models treated by rule (addModels). The new file is written beside the
 // old one and checked against it (row count and every value of the rows kept); then
 // the Jet file is kept as Korvel_DB.mdb.jet and the new file renamed over Korvel_DB.mdb, so
-// that the name always holds one complete database. A folder whose Korvel_DB.mdb already is a
-// model database is left as it is. Any failure throws DatabaseError and leaves the folder as
-// it was.
+// that the name always holds one complete database. The scratch files that interrupted runs
+// left beside it are removed first (FolderWork). A folder whose Korvel_DB.mdb already is a
+// model database keeps its rows; it gets the unique index on Model when it has none, or is
+// refused with its repeated models listed as addModelIndex refuses it. Any failure throws
+// DatabaseError and leaves the folder as it was.
 JetConversion convertJetDatabase(const QString& folder,
                                  const QString& table = QStringLiteral("Master"),
                                  const QStringList& sourceColumns = QStringList(),

@@ -7,6 +7,7 @@
 #include "modeltools/ModelCsv.h"
 #include "modeltools/ModelFileError.h"
 #include "modeltools/ModelImport.h"
+#include "modeltools/ScratchFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -81,7 +82,9 @@ void createModelDatabase(const QString& folder)
 
     // The table is made in a file of its own beside the target and renamed into place only
     // when complete, so a failure never leaves a half-made database under the target's name.
-    QTemporaryFile scratch(modelDatabasePath(folder) + QStringLiteral(".XXXXXX.tmp"));
+    const FolderWork work(folder);
+    work.removeLeftScratchFiles();
+    QTemporaryFile scratch(scratchTemplate(folder));
     if (!scratch.open())
         throw ModelFileError(
             QStringLiteral("cannot create a file in %1: %2").arg(folder, scratch.errorString()), 0);
@@ -96,8 +99,8 @@ void createModelDatabase(const QString& folder)
             0);
     }
 
-    QFile::setPermissions(scratchPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
-                                           QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther);
+    // As any new file of the user's: the scratch file itself is made for the user alone.
+    QFile::setPermissions(scratchPath, newFilePermissions());
     // Renaming refuses an existing target, so a file made meanwhile by someone else stays.
     if (!QFile::rename(scratchPath, target))
         throw ModelFileError(

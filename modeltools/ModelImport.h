@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace kvl::modeltools
 {
 
@@ -51,8 +53,15 @@ struct ImportReport {
 // models as the file does, and a model that another writer stores meanwhile is refused as one
 // already in the table. Shared by every import source so that all of them treat the same
 // models alike.
+//
+// On a file the import is one transaction whose changes stay in memory until its commit: other
+// readers of the file (the labels of a running line) are kept out only while the commit writes
+// the file, not for the whole import. progress, when given, is called after every
+// progressStep models added, with the count so far, while the transaction is open.
+constexpr int progressStep = 1000;
 ImportReport addModels(const database::ModelStore& store, const QString& sourceName,
-                       const QList<SourceModel>& models, RepeatRule rule);
+                       const QList<SourceModel>& models, RepeatRule rule,
+                       const std::function<void(int added)>& progress = {});
 // RepeatRule::Refuse; the number of models added.
 int addModels(const database::ModelStore& store, const QString& sourceName,
               const QList<SourceModel>& models);

@@ -1,6 +1,8 @@
 // The kvllabel command line as a line engineer runs it.
 
+#include "common/FolderFiles.h"
 #include "tests/support/ExampleLine.h"
+#include "tests/support/MasterTable.h"
 #include "tests/support/ModelRows.h"
 #include "tests/support/PrinterSim.h"
 #include "tests/support/TestFolder.h"
@@ -10,6 +12,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace kvl::test;
 
@@ -58,6 +62,33 @@ private slots:
         QCOMPARE(list.exitCode, 0);
         QVERIFY(list.lines.size() >= 5);
         QVERIFY(list.lines.first().startsWith(QLatin1String("KM-")));
+    }
+
+    void initHonoursTheUmask_data()
+    {
+        QTest::addColumn<QString>("umask");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("022") << "022" << 0644;
+        QTest::newRow("002, a shared group") << "002" << 0664;
+        QTest::newRow("027") << "027" << 0640;
+        QTest::newRow("077") << "077" << 0600;
+    }
+
+    // The model file is made as any new file of the user's: 0666 less the umask.
+    void initHonoursTheUmask()
+    {
+        QFETCH(QString, umask);
+        QFETCH(int, mode);
+        TestFolder folder;
+        const Run run = runProgram(QStringLiteral("/bin/sh"),
+                                   {"-c", "umask " + umask + "; exec \"$0\" \"$@\"",
+                                    binDir() + "/kvllabel", "db", "init", folder.path()});
+        QCOMPARE(run.exitCode, 0);
+        struct stat info {
+        };
+        QCOMPARE(
+            ::stat(QFile::encodeName(kvl::modelDatabasePath(folder.path())).constData(), &info), 0);
+        QCOMPARE(int(info.st_mode & 07777), mode);
     }
 
     void csvImportLeavesOutRepeatsUnlessStrict()
@@ -350,6 +381,83 @@ private slots:
             if (!usage.contains(form))
                 missing << form;
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1String("; "))));
+    }
+
+    void dbIndexAddsTheIndexOrListsTheRepeats_data()
+    {
+        QTest::addColumn<QString>("made");     // "init", "no index", "plain index"
+        QTest::addColumn<QStringList>("rows"); // models in rowid order
+        QTest::addColumn<QString>("verb");     // "index" or "convert"
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QStringList>("told"); // on standard output, or the lines of the refusal
+        const QStringList two{"KM-A", "KM-B"};
+        const QStringList repeats{"KM-A", "KM-B", "km-a", "KM-C", "KM-B", "Km-A"};
+        QTest::newRow("made with it") << "init" << two << "index" << 0
+                                      << QStringList{"has the unique index on Model already"};
+        QTest::newRow("without, no repeats")
+            << "no index" << two << "index" << 0 << QStringList{"added the unique index on Model"};
+        QTest::newRow("without, repeats")
+            << "no index" << repeats << "index" << 1
+            << QStringList{"holds 2 models more than once", "\"KM-A\" in rows 1, 3, 6",
+                           "\"KM-B\" in rows 2, 5"};
+        // Another tool's index tells letter case apart; the lookup does not.
+        QTest::newRow("plain index, case repeats")
+            << "plain index" << QStringList{"KM-A", "km-a"} << "index" << 1
+            << QStringList{"\"KM-A\" in rows 1, 2"};
+        QTest::newRow("plain index, no repeats")
+            << "plain index" << two << "index" << 0 << QStringList{"added the unique index"};
+        QTest::newRow("convert, without") << "no index" << two << "convert" << 0
+                                          << QStringList{"added the unique index on Model"};
+        QTest::newRow("convert, repeats")
+            << "no index" << repeats << "convert" << 1 << QStringList{"\"KM-B\" in rows 2, 5"};
+    }
+
+    // A file made before the unique index gets it on request, unless it already holds a model
+    // more than once: then every such model is named with its rows, and the file stays as it
+    // was.
+    void dbIndexAddsTheIndexOrListsTheRepeats()
+    {
+        QFETCH(QString, made);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, verb);
+        QFETCH(int, exitCode);
+        QFETCH(QStringList, told);
+        TestFolder folder;
+        const QString path = kvl::modelDatabasePath(folder.path());
+        if (made == QLatin1String("plain index")) {
+            folder.write(QStringLiteral("Korvel_DB.mdb"), QByteArray());
+            createPlainMasterTable(path);
+        } else {
+            QCOMPARE(kvllabel({"db", "init", folder.path()}).exitCode, 0);
+            if (made == QLatin1String("no index"))
+                dropModelIndex(path);
+        }
+        QList<QVariantList> values;
+        for (const QString& model : std::as_const(rows))
+            values << modelRow(model);
+        insertRows(path, values);
+        const QByteArray before = readAll(path);
+
+        const Run run = kvllabel({"db", verb, folder.path()});
+        QCOMPARE(run.exitCode, exitCode);
+        const QString text = exitCode == 0 ? run.lines.join('\n') : run.errors;
+        for (const QString& part : std::as_const(told))
+            QVERIFY2(text.contains(part), qPrintable(text));
+        QCOMPARE(countRows(path), int(rows.size()));
+        if (exitCode != 0) {
+            QCOMPARE(readAll(path), before);
+            return;
+        }
+        // Indexed now: the same model in another letter case is refused, and a second run
+        // finds nothing to do.
+        folder.write(QStringLiteral("again.csv"), csvHeader() + csvRow("km-b"));
+        const Run again = kvllabel({"db", "import", folder.path(), folder.file("again.csv")});
+        QCOMPARE(again.exitCode, 1);
+        QVERIFY2(again.errors.contains("already in the database"), qPrintable(again.errors));
+        const Run second = kvllabel({"db", "index", folder.path()});
+        QCOMPARE(second.exitCode, 0);
+        QVERIFY2(second.lines.join('\n').contains("nothing to do"),
+                 qPrintable(second.lines.join('\n')));
     }
 
     void statusOnAMissingPort()

@@ -115,6 +115,82 @@ private slots:
         QVERIFY(!QFileInfo::exists(first.folder.file(QStringLiteral("Korvel_DB.mdb"))));
     }
 
+    void modelTooLongForTheServerIsRefusedFirst_data()
+    {
+        QTest::addColumn<QString>("command"); // "import" or "copy"
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("exitCode");
+        for (const char* command : {"import", "copy"}) {
+            QTest::addRow("%s, the longest", command) << command << 2692 << 0;
+            QTest::addRow("%s, one byte more", command) << command << 2693 << 1;
+            QTest::addRow("%s, 3 kB", command) << command << 3000 << 1;
+        }
+    }
+
+    // A model that the server's index cannot hold is refused by name with its length before
+    // anything is written; the ones that fit are taken, whatever the letters (these do not
+    // compress).
+    void modelTooLongForTheServerIsRefusedFirst()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, length);
+        QFETCH(int, exitCode);
+        m_cluster.clearModels();
+        QByteArray name = "KM-";
+        quint32 x = 12345;
+        while (name.size() < length) {
+            x = x * 1103515245u + 12345u;
+            name += char('A' + (x >> 16) % 26);
+        }
+        TestFolder folder;
+        folder.write(QStringLiteral("m.csv"),
+                     csvHeader() + csvRow("KM-SHORT") + name + ",1,1,1,1,1,1,t,1\n");
+        Run run;
+        if (command == QLatin1String("import")) {
+            run = kvllabel({"db", "import", folder.file("m.csv"), "--service", "models"});
+        } else {
+            QCOMPARE(kvllabel({"db", "init", folder.path()}).exitCode, 0);
+            QCOMPARE(kvllabel({"db", "import", folder.path(), folder.file("m.csv")}).exitCode, 0);
+            run = kvllabel({"db", "copy", folder.path(), "--service", "models"});
+        }
+        QCOMPARE(run.exitCode, exitCode);
+        const Run list = kvllabel({"db", "list", "--service", "models"});
+        if (exitCode == 0) {
+            QCOMPARE(list.lines.size(), 2);
+            QVERIFY2(run.errors.isEmpty(), qPrintable(run.errors));
+            return;
+        }
+        const QString told = QStringLiteral("%1: the model \"%2...\" is %3 bytes long; the "
+                                            "model server takes models of at most 2692 bytes")
+                                 .arg(command == QLatin1String("import") ? "line 3" : "row 2",
+                                      QString::fromLatin1(name.left(40)))
+                                 .arg(length);
+        QVERIFY2(run.errors.contains(told), qPrintable(run.errors));
+        QCOMPARE(run.errors.count(QLatin1Char('\n')), 1);
+        QCOMPARE(list.lines, QStringList());
+    }
+
+    // A statement that the server refuses inside the import ends it with the server's reason
+    // alone: its prepared statements are freed after the rollback, not refused inside the
+    // failed transaction.
+    void aRefusedStatementEndsTheImportWithItsReasonAlone()
+    {
+        m_cluster.clearModels();
+        QCOMPARE(m_cluster.adminExec({"alter table master add constraint weight_short check "
+                                      "(length(weight) < 10)"}),
+                 QString());
+        TestFolder folder;
+        folder.write(QStringLiteral("m.csv"),
+                     csvHeader() + csvRow("KM-1") + "KM-2,1,1,1,1,1,1,t,12345678901234\n");
+        const Run run = kvllabel({"db", "import", folder.file("m.csv"), "--service", "models"});
+        QCOMPARE(m_cluster.adminExec({"alter table master drop constraint weight_short"}),
+                 QString());
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.errors.contains("weight_short"), qPrintable(run.errors));
+        QVERIFY2(!run.errors.contains("Unable to free statement"), qPrintable(run.errors));
+        QCOMPARE(kvllabel({"db", "list", "--service", "models"}).lines, QStringList());
+    }
+
     void wrongPasswordIsNeverShown()
     {
         const QString wrong = QStringLiteral("wrong-secret-91a7c3");

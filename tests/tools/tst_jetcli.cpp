@@ -13,6 +13,8 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 using namespace kvl::test;
@@ -245,6 +247,59 @@ private slots:
                  qPrintable(convert.lines.join('\n')));
         QCOMPARE(readAll(line.database() + ".jet"), readAll(jetTestFile("ASampleDatabase.accdb")));
         QCOMPARE(masterRows(line.database()).size(), 17);
+    }
+
+    void convertRemovesOnlyTheScratchFilesOfInterruptedRuns_data()
+    {
+        QTest::addColumn<QString>("database"); // "jet" or "model": what Korvel_DB.mdb is
+        QTest::addColumn<bool>("held");        // another run holds the folder
+        QTest::newRow("jet file") << "jet" << false;
+        QTest::newRow("model file") << "model" << false;
+        QTest::newRow("jet file, another run at work") << "jet" << true;
+    }
+
+    // What an interrupted conversion left beside the file goes at the next one; names that only
+    // look alike stay, and nothing goes while another run works in the folder.
+    void convertRemovesOnlyTheScratchFilesOfInterruptedRuns()
+    {
+        QFETCH(QString, database);
+        QFETCH(bool, held);
+        Line line(database == QLatin1String("model"));
+        if (database == QLatin1String("jet"))
+            line.folder.write("Korvel_DB.mdb", readAll(jetTestFile("ASampleDatabase.accdb")));
+        const QStringList left{"Korvel_DB.mdb.aB3xY9.tmp", "Korvel_DB.mdb.aB3xY9.tmp-journal",
+                               "Korvel_DB.mdb.Q0q0Q0.tmp"};
+        const QStringList alike{"Korvel_DB.mdb.aB3xY.tmp",  "Korvel_DB.mdb.aB3xY9.tmp.keep",
+                                "korvel_db.mdb.aB3xY9.tmp", "Korvel_DB.mdb.aB-xY9.tmp",
+                                "models.aB3xY9.tmp",        "Korvel_DB.mdb.aB3xY9.tmp-wal"};
+        for (const QString& name : left + alike)
+            line.folder.write(name, "left");
+        const QByteArray before = readAll(line.database());
+
+        const int fd = ::open(QFile::encodeName(line.folder.path()).constData(), O_RDONLY);
+        QVERIFY(fd >= 0);
+        if (held)
+            QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        const Run convert = kvllabel({"db", "convert", line.folder.path(), "--table", "Asset Items",
+                                      "--columns", assetColumns});
+        ::close(fd);
+
+        QStringList stay = alike;
+        if (held) {
+            QCOMPARE(convert.exitCode, 1);
+            QVERIFY2(convert.errors.contains("another db init or db convert is working"),
+                     qPrintable(convert.errors));
+            QCOMPARE(readAll(line.database()), before);
+            stay += left;
+        } else {
+            QCOMPARE(convert.exitCode, 0);
+            for (const QString& name : left)
+                QVERIFY2(convert.lines.contains("removed " + line.folder.file(name) +
+                                                ", left by an interrupted run"),
+                         qPrintable(convert.lines.join('\n')));
+        }
+        for (const QString& name : left + alike)
+            QCOMPARE(QFileInfo::exists(line.folder.file(name)), stay.contains(name));
     }
 
     void refusedImportsChangeNothing_data()

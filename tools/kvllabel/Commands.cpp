@@ -9,6 +9,7 @@
 #include "control/Korvel.h"
 #include "database/ModelStore.h"
 #include "modeltools/ModelFile.h"
+#include "modeltools/ModelIndex.h"
 #include "print/PrinterSurface.h"
 #include "render/QtSurface.h"
 #include "settings/IniFile.h"
@@ -68,6 +69,7 @@ int usage()
              "C1,...,C9] [--strict]\n"
              "  kvllabel db convert FOLDER [--table Master] [--columns C1,...,C9] [--strict]\n"
              "  kvllabel db list FOLDER\n"
+             "  kvllabel db index FOLDER\n"
           << serverUsage();
     err().flush();
     return 2;
@@ -255,6 +257,15 @@ int database(const QStringList& args)
                 modeltools::importModels(database::ModelStore::file(modelDatabasePath(folder)),
                                          csv[3], repeatRule(strict)),
                 csv[3]);
+        }
+        if (verb == QLatin1String("index") && args.size() == 3) {
+            noteJetDatabase(folder);
+            const QString path = modelDatabasePath(folder);
+            if (modeltools::addModelIndex(path))
+                out() << "added the unique index on Model to " << path << "\n";
+            else
+                out() << path << " has the unique index on Model already; nothing to do\n";
+            return 0;
         }
         if (verb == QLatin1String("list") && args.size() == 3) {
             noteJetDatabase(folder);

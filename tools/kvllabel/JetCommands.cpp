@@ -152,9 +152,11 @@ int runConvert(const QStringList& args)
             done = modeltools::convertJetDatabase(folder, options->table, options->columns,
                                                   options->repeats);
         }
+        for (const QString& left : std::as_const(done.removed))
+            out() << "removed " << left << ", left by an interrupted run\n";
         if (!done.converted) {
-            out() << kvl::modelDatabasePath(folder)
-                  << " is already a model database; nothing to do\n";
+            out() << kvl::modelDatabasePath(folder) << " is already a model database; "
+                  << (done.indexAdded ? "added the unique index on Model\n" : "nothing to do\n");
             return 0;
         }
         listLeftOut(done.leftOut, kvl::modelDatabasePath(folder));

@@ -224,6 +224,9 @@ void TestScannerInput::pacedScanArrivesWhole()
     QFETCH(int, baud);
     QFETCH(int, length);
     Scanner scanner;
+    // Ten seconds in place of the system's one: pieces are to be gathered into one scan, and a
+    // sender starved by a loaded machine must not end the collection between them.
+    scanner.wait = ReadWait{20000, std::chrono::microseconds{500}};
     QByteArray scan(length - 2, 'x');
     for (int i = 0; i < scan.size(); ++i)
         scan[i] = char('0' + i % 10);

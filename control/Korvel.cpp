@@ -3,6 +3,7 @@
 #include "control/KorvelWaits.h"
 #include "control/ProgramFolder.h"
 #include "settings/IniFile.h"
+#include "settings/IniRequest.h"
 
 #include "common/ErrorCode.h"
 #include "common/FolderFiles.h"
@@ -141,7 +142,7 @@ void Korvel::raiseError(const QString& code)
 
 QString Korvel::iniValue(const QString& section, const QString& key) const
 {
-    return settings::GetIniValue(section, key, iniFilePath(m->folder));
+    return settings::requestIniValue(section, key, iniFilePath(m->folder));
 }
 
 std::shared_ptr<database::Recordset> Korvel::adoConnect(const QString& path, const QString& sql,
@@ -187,6 +188,8 @@ QString Korvel::GetLabel(QString& Model, QString& ScanData, qint16& PrnQTY, QStr
         return QStringLiteral("NG");
     }
     m->requestRunning = true;
+    // Every value of info.ini that the request reads comes from this one version of it.
+    const settings::IniRequest iniVersion(iniFilePath(m->folder));
     // Scans that arrive meanwhile are handed over after the request, so that a host printing
     // from its scan handler is never refused.
     m->scans->hold();

@@ -8,6 +8,7 @@
 #include "label/LayoutReader.h"
 #include "label/ModuleData.h"
 #include "settings/IniFile.h"
+#include "settings/IniRequest.h"
 
 #include <exception>
 #include <memory>
@@ -75,8 +76,11 @@ void PrintLabel(LabelHost& host, render::PrintingSurface& surface, const QString
                 const QString& scanData, const qint16& prnQty, QString& glassId,
                 const QString& totalWeight)
 {
-    // A file too large to be read holds no layout: it is as missing as no file.
-    if (!settings::isSettingsFile(host.iniPath())) {
+    // A file too large to be read holds no layout: it is as missing as no file. So is one
+    // that kept changing when the request took its version of it.
+    try {
+        settings::requireSettingsFile(host.iniPath());
+    } catch (const settings::SettingsFileError&) {
         host.raiseError(codeText(ErrorCode::IniMissing));
         return;
     }

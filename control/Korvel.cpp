@@ -3,6 +3,7 @@
 #include "control/KorvelWaits.h"
 #include "control/ProgramFolder.h"
 #include "settings/IniFile.h"
+#include "settings/IniRequest.h"
 
 #include "common/ErrorCode.h"
 #include "common/FolderFiles.h"
@@ -181,7 +182,7 @@ bool Korvel::logging()
 
 QString Korvel::iniValue(const QString& section, const QString& key) const
 {
-    return settings::GetIniValue(section, key, iniFilePath(m->folder));
+    return settings::requestIniValue(section, key, iniFilePath(m->folder));
 }
 
 std::shared_ptr<database::Recordset> Korvel::adoConnect(const QString& path, const QString& sql,
@@ -233,6 +234,8 @@ QString Korvel::GetLabel(QString& Model, QString& ScanData, qint16& PrnQTY, QStr
     }
     QElapsedTimer taken;
     taken.start();
+    // Every value of info.ini that the request reads comes from this one version of it.
+    const settings::IniRequest iniVersion(iniFilePath(m->folder));
     readLineLogging();
     m->requestRunning = true;
     m->requestCodes.clear();

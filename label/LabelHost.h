@@ -12,8 +12,9 @@ class LabelHost
 public:
     virtual ~LabelHost() = default;
 
-    // One value of the control's info.ini, read from the file at this moment; "" when the
-    // file, section or key is missing.
+    // One value of the control's info.ini; "" when the file, section or key is missing. In a
+    // label request every value comes from the one version of the file that the request took
+    // when it began (settings::IniRequest); elsewhere it is read from the file at this moment.
     virtual QString iniValue(const QString& section, const QString& key) = 0;
     // Full path of the control's info.ini and of its folder (pictures are relative to it).
     virtual QString iniPath() const = 0;

@@ -16,8 +16,9 @@ public:
     explicit LayoutError(const QString& what) : std::runtime_error(what.toStdString()) {}
 };
 
-// Reads the label sections of info.ini through the host, one value at the moment of use (no
-// cache), and converts it. The converting reads throw LayoutError for a missing or bad value.
+// Reads the label sections of info.ini through the host, one value at the moment of use, and
+// converts it. In a label request the values all come from the request's one version of the
+// file. The converting reads throw LayoutError for a missing or bad value.
 class LayoutReader
 {
 public:

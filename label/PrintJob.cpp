@@ -8,6 +8,7 @@
 #include "label/LayoutReader.h"
 #include "label/ModuleData.h"
 #include "settings/IniFile.h"
+#include "settings/IniRequest.h"
 
 #include <QFileInfo>
 
@@ -77,14 +78,15 @@ void PrintLabel(LabelHost& host, render::PrintingSurface& surface, const QString
                 const QString& scanData, const qint16& prnQty, QString& glassId,
                 const QString& totalWeight)
 {
-    // A file too large to be read holds no layout: it is as missing as no file.
-    if (!settings::isSettingsFile(host.iniPath())) {
-        const QFileInfo ini(host.iniPath());
-        host.raiseError(
-            codeText(ErrorCode::IniMissing),
-            ini.exists()
-                ? QStringLiteral("settings file %1 cannot be read as settings").arg(host.iniPath())
-                : QStringLiteral("no settings file %1").arg(host.iniPath()));
+    // A file too large to be read holds no layout: it is as missing as no file. So is one
+    // that kept changing when the request took its version of it.
+    try {
+        settings::requireSettingsFile(host.iniPath());
+    } catch (const settings::SettingsFileError& e) {
+        host.raiseError(codeText(ErrorCode::IniMissing),
+                        QFileInfo::exists(host.iniPath())
+                            ? QString::fromUtf8(e.what())
+                            : QStringLiteral("no settings file %1").arg(host.iniPath()));
         return;
     }
     try {

@@ -2,6 +2,7 @@
 
 #include "common/FileDescriptor.h"
 #include "common/FileStamp.h"
+#include "settings/IniFileRead.h"
 #include "settings/IniIndex.h"
 
 #include <QFile>
@@ -128,26 +129,42 @@ std::atomic<qint64> g_fileReads{0};
 constexpr qsizetype MaxKeptFileBytes = 1024 * 1024;
 
 // Reads and indexes the file; keeps it for the next calls when its stamp can be trusted.
-std::shared_ptr<const IniIndex> readFile(const QByteArray& path)
+SettingsFileRead readFile(const QByteArray& path, IniIndex::Scan scan)
 {
+    SettingsFileRead result;
     // Taken before the file is opened: a write after this moment gives a later stamp.
     const timespec readStart = kvl::fileClockNow();
 
     // Not blocking on open: a FIFO or device under the name must not stall the label.
     const FileDescriptor fd(::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (fd.get() < 0)
-        return nullptr;
+    if (fd.get() < 0) {
+        cache().forget(path);
+        // A settings file that cannot be opened holds no value, as an empty one.
+        struct stat info = {};
+        if (::stat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode) ||
+            info.st_size > MaxIniFileBytes)
+            return result;
+        result.found = true;
+        result.steady = true;
+        result.stamp = kvl::FileStamp::of(info);
+        result.trusted = kvl::stampStaysTrue(path, result.stamp, readStart);
+        result.index = std::make_shared<const IniIndex>(QByteArray());
+        return result;
+    }
     struct stat info = {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > MaxIniFileBytes)
-        return nullptr;
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > MaxIniFileBytes) {
+        cache().forget(path);
+        return result;
+    }
+    result.found = true;
+    result.stamp = kvl::FileStamp::of(info);
 
-    // Kept for the next calls only when its stamp can be trusted; checked before the read,
-    // and the read must then find exactly the size that the stamp gives.
-    const kvl::FileStamp stamp = kvl::FileStamp::of(info);
+    // Checked before the read; the read must then find exactly the size that the stamp gives,
+    // and the stamp must be the same after it.
     struct statfs fileSystem = {};
-    const bool trusted =
-        kvl::changedBefore(stamp, readStart) && ::fstatfs(fd.get(), &fileSystem) == 0 &&
-        kvl::stampStaysTrue(stamp, static_cast<long>(fileSystem.f_type), readStart);
+    const bool oldStamp =
+        kvl::changedBefore(result.stamp, readStart) && ::fstatfs(fd.get(), &fileSystem) == 0 &&
+        kvl::stampStaysTrue(result.stamp, static_cast<long>(fileSystem.f_type), readStart);
 
     // The whole file in one read, into memory of its own rather than a mapping: a mapped
     // file that another program shortens while it is scanned would end the host program.
@@ -157,17 +174,46 @@ std::shared_ptr<const IniIndex> readFile(const QByteArray& path)
     bytes.truncate(size);
     g_fileReads.fetch_add(1, std::memory_order_relaxed);
 
-    if (trusted && size == info.st_size && size <= MaxKeptFileBytes) {
-        auto index = std::make_shared<const IniIndex>(std::move(bytes), IniIndex::Scan::Whole);
-        cache().store(path, stamp, index);
-        return index;
+    struct stat after = {};
+    result.steady = size == info.st_size && ::fstat(fd.get(), &after) == 0 &&
+                    kvl::FileStamp::of(after) == result.stamp;
+    result.trusted = oldStamp && result.steady;
+    result.bytes = bytes;
+
+    if (result.trusted && size <= MaxKeptFileBytes) {
+        result.index = std::make_shared<const IniIndex>(std::move(bytes), IniIndex::Scan::Whole);
+        cache().store(path, result.stamp, result.index);
+        return result;
     }
-    // Read for this call alone: the headers are looked for only as far as the value needs.
+    // Not kept: a single lookup looks for the headers only as far as the value needs.
     cache().forget(path);
-    return std::make_shared<const IniIndex>(std::move(bytes), IniIndex::Scan::OneLookup);
+    result.index = std::make_shared<const IniIndex>(std::move(bytes), scan);
+    return result;
 }
 
 } // namespace
+
+SettingsFileRead readSettingsFile(const QByteArray& path, IniIndex::Scan scan)
+{
+    // Only kept bytes need the look at the file before it is opened; a file read anew is
+    // checked on its open descriptor.
+    if (cache().holds(path)) {
+        struct stat info = {};
+        if (::stat(path.constData(), &info) != 0) {
+            cache().forget(path);
+            return SettingsFileRead();
+        }
+        const kvl::FileStamp stamp = kvl::FileStamp::of(info);
+        if (auto index = cache().find(path, stamp)) {
+            SettingsFileRead kept;
+            kept.found = kept.steady = kept.trusted = true;
+            kept.stamp = stamp;
+            kept.index = std::move(index);
+            return kept;
+        }
+    }
+    return readFile(path, scan);
+}
 
 QString GetIniValue(const QString& section, const QString& key, const QString& file)
 {
@@ -175,20 +221,8 @@ QString GetIniValue(const QString& section, const QString& key, const QString& f
     if (path.isEmpty() || path.contains('\0')) // a NUL would end the name early
         return QString();
     try {
-        // Only kept bytes need the look at the file before it is opened; a file read anew
-        // is checked on its open descriptor.
-        std::shared_ptr<const IniIndex> index;
-        if (cache().holds(path)) {
-            struct stat info = {};
-            if (::stat(path.constData(), &info) != 0) {
-                cache().forget(path);
-                return QString();
-            }
-            index = cache().find(path, kvl::FileStamp::of(info));
-        }
-        if (!index)
-            index = readFile(path);
-        return index ? index->value(section, key) : QString();
+        const SettingsFileRead read = readSettingsFile(path, IniIndex::Scan::OneLookup);
+        return read.index ? read.index->value(section, key) : QString();
     } catch (const std::bad_alloc&) {
         return QString(); // a file too large to hold in memory holds no readable setting
     }

@@ -6,6 +6,7 @@
 #include "label/PrintJob.h"
 #include "render/QtSurface.h"
 #include "settings/IniFile.h"
+#include "settings/IniRequest.h"
 #include "tests/support/ExampleLabel.h"
 #include "tests/support/ExampleLine.h"
 #include "tests/support/RecordingSurface.h"
@@ -70,7 +71,7 @@ public:
     QString iniValue(const QString& section, const QString& key) override
     {
         ++reads;
-        return kvl::settings::GetIniValue(section, key, m_ini);
+        return kvl::settings::requestIniValue(section, key, m_ini);
     }
     QString iniPath() const override { return m_ini; }
     QString folder() const override { return m_folder; }
@@ -108,6 +109,29 @@ void BM_IniReadsPerLabel(benchmark::State& state)
         static_cast<double>(host.reads) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_IniReadsPerLabel)->Unit(benchmark::kMillisecond);
+
+// The same job as a label request runs it: one version of info.ini taken for the label, and
+// every read from it.
+void BM_IniReadsPerLabelInRequest(benchmark::State& state)
+{
+    static kvl::test::ExampleLine line(kvl::test::ExampleLine::Files::Settled);
+    CountingHost host(line.folder.path());
+    kvl::label::RecordingSurface surface;
+    const QStringList fields = {"KM-450M-144H", "450",   "41.2", "10.92",
+                                "49.5",         "11.58", "1500", "IEC 61215 / IEC 61730",
+                                "24.5"};
+    for (auto _ : state) {
+        const kvl::settings::IniRequest version(host.iniPath());
+        kvl::test::ExampleRequest request;
+        kvl::label::PrintLabel(host, surface, fields, request.serial, request.qty, request.glass,
+                               request.weight);
+    }
+    if (!host.errors.isEmpty())
+        state.SkipWithError("label job failed");
+    state.counters["ini_reads_per_label"] =
+        static_cast<double>(host.reads) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_IniReadsPerLabelInRequest)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

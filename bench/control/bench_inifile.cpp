@@ -3,6 +3,7 @@
 
 #include "common/Cp949.h"
 #include "settings/IniFile.h"
+#include "settings/IniRequest.h"
 
 #include <QFile>
 #include <QHash>
@@ -233,6 +234,29 @@ void BM_WholeLayout(benchmark::State& state)
     state.SetLabel(FileLabel(static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_WholeLayout)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// The same reads as a label request makes them: one version of the file taken, then every
+// read from it. A file just edited costs two reads 20 ms apart.
+void BM_WholeLayoutInRequest(benchmark::State& state)
+{
+    const QString file = FileOf(static_cast<int>(state.range(0)));
+    QStringList sections;
+    for (int i = 0; i < Sections; ++i)
+        sections << "Fixed_txt" + QString::number(i);
+    QStringList keys;
+    for (const char* key : LayoutKeys)
+        keys << QString::fromLatin1(key);
+    for (auto _ : state) {
+        const kvl::settings::IniRequest request(file);
+        for (const QString& section : sections) {
+            for (const QString& key : keys)
+                benchmark::DoNotOptimize(kvl::settings::requestIniValue(section, key, file));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * sections.size() * keys.size());
+    state.SetLabel(FileLabel(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_WholeLayoutInRequest)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 void BM_FileSize(benchmark::State& state)
 {

@@ -37,11 +37,13 @@ foreach(header IN LISTS KVL_PUBLIC_HEADERS)
   file(WRITE ${PROJECT_BINARY_DIR}/include/kvllabel/${name} "${text}")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${header})
   install(FILES ${PROJECT_BINARY_DIR}/include/kvllabel/${name}
-          DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kvllabel)
+          DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kvllabel COMPONENT dev)
 endforeach()
+# The library itself runs the programs; its link name (libkvllabel.so) is for building hosts.
 install(TARGETS kvllabel EXPORT KvlLabelTargets
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(EXPORT KvlLabelTargets NAMESPACE KvlLabel:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/KvlLabel)
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev)
+install(EXPORT KvlLabelTargets NAMESPACE KvlLabel:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/KvlLabel
+  COMPONENT dev)
 
 include(CMakePackageConfigHelpers)
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/KvlLabelConfig.cmake.in
@@ -51,4 +53,4 @@ write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/KvlLabelConfigVersi
   COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/KvlLabelConfig.cmake
   ${CMAKE_CURRENT_BINARY_DIR}/KvlLabelConfigVersion.cmake
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/KvlLabel)
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/KvlLabel COMPONENT dev)

@@ -1,18 +1,28 @@
 #!/bin/sh
-# Installs what KvlLabel needs to build, test and run on Debian 12 (as root or through sudo).
+# Installs what KvlLabel needs on Debian 12 (as root or through sudo):
+#   scripts/install-deps.sh [run|build|test ...]
+# run: what the programs need on a line PC; build: compiler, headers and packaging tools;
+# test: what the tests need beyond the build. Without a name: build and test. The lists are
+# scripts/deps/NAME.txt, one package a line.
 set -eu
+deps=$(cd "$(dirname "$0")/deps" && pwd)
+[ $# -gt 0 ] || set -- build test
+packages=""
+for list in "$@"; do
+  case $list in
+  run | build | test) ;;
+  *)
+    echo "usage: $0 [run|build|test ...]" >&2
+    exit 2
+    ;;
+  esac
+  packages="$packages $(sed -e 's/#.*//' "$deps/$list.txt")"
+done
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
 export DEBIAN_FRONTEND=noninteractive
 # Wait for another package run instead of failing on its lock.
 APT="apt-get -o DPkg::Lock::Timeout=600"
 $SUDO $APT update -qq
-$SUDO $APT install -y -qq --no-install-recommends \
-  build-essential cmake ninja-build pkg-config git ca-certificates \
-  qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libgl-dev \
-  libzint-dev libcups2-dev libbenchmark-dev zlib1g-dev \
-  fonts-nanum fonts-dejavu-core zbar-tools poppler-utils sqlite3 \
-  cups cups-client cups-filters printer-driver-cups-pdf \
-  libqt6sql6-psql postgresql mdbtools mdbtools-dev \
-  xvfb openbox xdotool imagemagick socat libxcb1-dev clang-format \
-  >/dev/null
+# shellcheck disable=SC2086 # one word per package
+$SUDO $APT install -y -qq --no-install-recommends $packages >/dev/null

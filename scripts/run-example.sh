@@ -3,7 +3,7 @@
 # set up, else to out/label.pdf with a preview out/label.png.
 set -eu
 cd "$(dirname "$0")/.."
-./scripts/install-deps.sh
+./scripts/install-deps.sh build test
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVL_BUILD_TESTS=OFF -DKVL_BUILD_BENCH=OFF >/dev/null
 cmake --build build-release -j"$(nproc)"
 kvllabel=build-release/bin/kvllabel

@@ -3,7 +3,7 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer.
 set -eu
 cd "$(dirname "$0")/.."
-./scripts/install-deps.sh
+./scripts/install-deps.sh build test
 # Every source formatted as .clang-format says; an unformatted file fails the run.
 ./scripts/check-format.sh
 # The CUPS scheduler for the printing tests, which add queues of their own to it. They skip

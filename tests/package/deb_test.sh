@@ -74,9 +74,11 @@ run kvllabel db import "$work/line" "$examples/models.csv" >"$work/db.log" 2>&1 
     { cat "$work/db.log"; fail "db import"; }
 serial=KM450M2612000123
 run kvllabel print "$work/line" KM-450M-144H --serial "$serial" --qty 1 \
-    --glass "GL2612A0001;GL2612B0002;" --weight 24.5 --output "$work/x.pdf" >"$work/print.log" 2>&1 ||
-    { cat "$work/print.log"; fail "the installed kvllabel did not print"; }
-[ "$(head -n 1 "$work/print.log")" = OK ] || { cat "$work/print.log"; fail "print did not answer OK"; }
+    --glass "GL2612A0001;GL2612B0002;" --weight 24.5 --output "$work/x.pdf" >"$work/print.log" 2>"$work/print.err" ||
+    { cat "$work/print.log" "$work/print.err"; fail "the installed kvllabel did not print"; }
+# The answer on standard output; the log line of the label goes to standard error.
+[ "$(head -n 1 "$work/print.log")" = OK ] ||
+    { cat "$work/print.log" "$work/print.err"; fail "print did not answer OK"; }
 pdftoppm -r 300 -png -singlefile "$work/x.pdf" "$work/page"
 zbarimg --raw -q "$work/page.png" 2>/dev/null | grep -qx "$serial" || fail "no barcode $serial in x.pdf"
 

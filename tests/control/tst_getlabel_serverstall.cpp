@@ -164,6 +164,7 @@ void TestGetLabelServerStall::silentServerEndsTheLabel()
     QCOMPARE(stalled.codes, QStringList{"16"});
     // It ends near the bound of 5 s, never waiting on the silent connection for good.
     QVERIFY2(stalled.ms >= 4500 && stalled.ms < 10000, qPrintable(QString::number(stalled.ms)));
+    qInfo("the label waited %lld ms on the silent server", qint64(stalled.ms));
     const QString reason = QStringLiteral("the model server did not answer within 5 s "
                                           "(127.0.0.1:%1)")
                                .arg(m_proxy->port());

@@ -1,4 +1,5 @@
 #include "tests/print/PrintFixtures.h"
+#include "tests/support/CommandRun.h"
 
 #include "print/PrinterSurface.h"
 
@@ -21,22 +22,11 @@ namespace kvl::test
 namespace
 {
 
-struct Run {
-    int exitCode = -1;
-    QString output;
-};
+using Run = CommandRun;
 
 Run run(const QString& program, const QStringList& arguments)
 {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForFinished(30000)) {
-        process.kill();
-        process.waitForFinished(1000);
-        return {};
-    }
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput())};
+    return runCommand(program, arguments);
 }
 
 // Where cups-pdf writes the jobs of this user (its home as the system knows it, whatever HOME

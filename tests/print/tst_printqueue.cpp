@@ -2,6 +2,7 @@
 #include "print/PrinterQueue.h"
 #include "print/PrinterSurface.h"
 #include "render/QtSurface.h"
+#include "tests/support/CommandRun.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -26,18 +27,12 @@ namespace
 // program may notice.
 const QString Queue = QStringLiteral("kvltest-pdf-%1").arg(QCoreApplication::applicationPid());
 
-struct Run {
-    int exitCode = -1;
-    QString output;
-};
+using kvl::test::CommandRun;
 
-Run run(const QString& program, const QStringList& arguments)
+// The standard output alone: pdfinfo's and zbarimg's answers are read from it.
+CommandRun run(const QString& program, const QStringList& arguments)
 {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(30000))
-        return {};
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput())};
+    return kvl::test::runCommand(program, arguments, false);
 }
 
 // Runs an action when the scope ends, also when a check fails half-way.
@@ -154,7 +149,7 @@ void TestPrintQueue::queueState()
 void TestPrintQueue::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    const Run scheduler = run(QStringLiteral("lpstat"), {QStringLiteral("-r")});
+    const CommandRun scheduler = run(QStringLiteral("lpstat"), {QStringLiteral("-r")});
     const bool running = scheduler.output.contains(QStringLiteral("scheduler is running"));
     if (!running) {
         m_queueProblem = QStringLiteral("no CUPS scheduler is running (cupsd)");
@@ -241,7 +236,7 @@ void TestPrintQueue::printsTheLabelCopiesTimes()
                  {"-r", "300", "-png", "-f", "1", "-l", "1", "-singlefile", output, prefix})
                  .exitCode,
              0);
-    const Run decoded =
+    const CommandRun decoded =
         run(QStringLiteral("zbarimg"), {"--raw", "-q", prefix + QStringLiteral(".png")});
     QCOMPARE(decoded.output.trimmed(), QStringLiteral("KV2403050001"));
 }

@@ -1,4 +1,5 @@
 #include "tests/support/LabelQueue.h"
+#include "tests/support/CommandRun.h"
 
 #include "tests/support/TestFolder.h"
 
@@ -21,22 +22,11 @@ namespace kvl::test
 namespace
 {
 
-struct Run {
-    int exitCode = -1;
-    QString output;
-};
+using Run = CommandRun;
 
 Run run(const QString& program, const QStringList& arguments)
 {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForFinished(30000)) {
-        process.kill();
-        process.waitForFinished(1000);
-        return {};
-    }
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput())};
+    return runCommand(program, arguments);
 }
 
 QString uniqueName(int dpi)

@@ -4,6 +4,7 @@
 #include "database/ModelStore.h"
 #include "tests/support/BarcodeReader.h"
 #include "tests/support/ExampleLine.h"
+#include "tests/support/LabelQueue.h"
 #include "tests/tools/CliRun.h"
 
 #include <QtTest>
@@ -72,6 +73,44 @@ private slots:
         QCOMPARE(reprintRow.value(14), firstRow.value(0));
         // The reprint's time is its own, and so is the date stamp drawn from it.
         QVERIFY(reprintRow.value(1) >= firstRow.value(1));
+    }
+
+    // Through a real queue to the virtual label printer: the rows name the queue and the
+    // scheduler's jobs, and the label printed again carries the same serial.
+    void reprintAtTheVirtualPrinter()
+    {
+        KVL_REQUIRE_LABEL_QUEUES(LabelQueue::available());
+        LabelQueue printer(LabelQueue::Driver::Zpl, 203, QStringLiteral("Custom.100x130mm"));
+        QVERIFY2(printer.problem().isEmpty(), qPrintable(printer.problem()));
+        ExampleLine line;
+        const QProcessEnvironment environment = environmentPrintingTo(printer.name());
+        const Run print = kvllabel({"print", line.folder.path(), "KM-450M-144H", "--serial",
+                                    "KM450M2612000777", "--glass", "GA;GB;", "--weight", "24.5"},
+                                   environment);
+        QVERIFY2(print.lines == QStringList{"OK"},
+                 qPrintable(print.lines.join(' ') + print.errors));
+        QVERIFY(printer.nextJob());
+        const Run reprint =
+            kvllabel({"reprint", line.folder.path(), "KM450M2612000777"}, environment);
+        QVERIFY2(reprint.lines == QStringList{"OK"},
+                 qPrintable(reprint.lines.join(' ') + reprint.errors));
+        const std::optional<LabelQueue::Job> job = printer.nextJob();
+        QVERIFY2(job, "the printer received no reprint");
+        QCOMPARE(job->labels.size(), 1);
+        QVERIFY2(decodeBarcodes(job->labels.first())
+                     .split(QLatin1Char('\n'))
+                     .contains(QStringLiteral("KM450M2612000777")),
+                 qPrintable(decodeBarcodes(job->labels.first())));
+
+        const Run listed = kvllabel({"journal", line.folder.path(), "--csv"});
+        QCOMPARE(listed.lines.size(), 3);
+        const QStringList first = listed.lines[1].split(QLatin1Char(','));
+        const QStringList again = listed.lines[2].split(QLatin1Char(','));
+        QCOMPARE(first.value(8), printer.name());
+        QCOMPARE(again.value(8), printer.name());
+        QVERIFY(first.value(9).toInt() > 0);
+        QVERIFY(again.value(9).toInt() > first.value(9).toInt());
+        QCOMPARE(again.value(14), first.value(0));
     }
 
     void reprintOfAnUnknownSerial()

@@ -1,5 +1,6 @@
 #include "control/Korvel.h"
 
+#include "control/Journal.h"
 #include "control/KorvelWaits.h"
 #include "control/ProgramFolder.h"
 #include "settings/IniFile.h"
@@ -84,6 +85,7 @@ struct Korvel::Members {
     std::unique_ptr<serial::LineRecovery> scannerRecovery;
     std::unique_ptr<render::PrintingSurface> surface;
     serial::ReadWait replyWait = serial::kReplyWait;
+    control::RequestJournal journal;
 };
 
 Korvel::Korvel(QWidget* parent) : QWidget(parent), m(std::make_unique<Members>())
@@ -247,8 +249,30 @@ QString Korvel::GetLabel(QString& Model, QString& ScanData, qint16& PrnQTY, QStr
     m->scans->hold();
     QString result;
     std::optional<QString> answered;
+    // The request as the host gave it: the label job consumes the glass IDs.
+    control::JournalRow given;
+    given.model = Model;
+    given.serial = ScanData;
+    given.copies = PrnQTY;
+    given.glassIds = GlassID;
+    given.totalWeight = Total_Weight;
+    given.reprintOf = m->journal.reprintOf;
+    m->journal.reprintOf = 0;
+    m->journal.row = 0;
+    m->journal.on = journalKept();
     const auto done = qScopeGuard([&] {
         m->requestRunning = false;
+        if (m->journal.on) {
+            control::JournalRow end = given;
+            end.queue = m->requestQueue;
+            end.jobId = m->requestJob;
+            end.outcome = answered && *answered == QLatin1String("OK") ? QStringLiteral("OK")
+                                                                       : QStringLiteral("NG");
+            end.codes = m->requestCodes.join(QLatin1Char(' '));
+            end.reason = m->lastFailure;
+            end.ms = taken.elapsed();
+            journalRequest(end, false);
+        }
         logRequest(Model, ScanData, PrnQTY, answered, taken.elapsed());
         m->scans->release();
     });
@@ -298,6 +322,10 @@ QString Korvel::GetLabel(QString& Model, QString& ScanData, qint16& PrnQTY, QStr
                 printer->setJobTimeoutSetting(
                     iniValue(QStringLiteral("PRINTER"), QStringLiteral("JOB_TIMEOUT")));
             const int jobBefore = printer ? printer->lastJobId() : 0;
+            // On record before the print system has the label: a request cut off while printing
+            // stays in the journal as pending.
+            if (m->journal.on)
+                journalRequest(given, true);
             label::PrintLabel(host, surface(), modelFields, ScanData, PrnQTY, GlassID,
                               Total_Weight);
             // A label that never reached the queue leaves the last label's job as it was.
@@ -530,6 +558,11 @@ bool Korvel::ModelWindowOpen() const
 QString Korvel::lastFailure() const
 {
     return m->lastFailure;
+}
+
+control::RequestJournal& Korvel::requestJournal()
+{
+    return m->journal;
 }
 
 void control::KorvelWaits::setReplyWait(Korvel& control, const serial::ReadWait& wait)

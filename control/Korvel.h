@@ -28,7 +28,10 @@ class PrintingSurface;
 namespace kvl::control
 {
 struct KorvelWaits;
-}
+class Journal;
+struct JournalRow;
+struct RequestJournal;
+} // namespace kvl::control
 
 namespace kvl
 {
@@ -73,6 +76,16 @@ public:
     // be opened or queried. Throws NullFieldError for a record with a null column.
     QString GetLabel(QString& Model, QString& ScanData, qint16& PrnQTY, QString& GlassID,
                      QString& Total_Weight);
+
+    // The journal of label requests, kept when the line's info.ini has [Journal] Value=True
+    // (Korvel_Journal.db beside the model file, or table label_journal on the model server,
+    // shared by its lines). wasPrinted: whether a label for serial may have come out, on any
+    // line of the journal (a request that printed, or was cut off while printing). reprint:
+    // the journal's last request for serial again, with its model, glass IDs, weight and
+    // copies (copies > 0 overrides them), answered as GetLabel; "NG" with code 100 when the
+    // journal holds no request for it.
+    bool wasPrinted(const QString& serial);
+    QString reprint(const QString& serial, qint16 copies = 0);
 
     // The settings folder; "" means the folder of the loaded library. The first put opens the
     // scanner line from section "Scanner" of info.ini ("13" on failure).
@@ -156,6 +169,13 @@ private:
     void deliverScan(const QString& collected);
     void onScannerLost(const QString& reason);
     render::PrintingSurface& surface();
+    // The line's journal, made for the folder and model store of the moment; nullptr (the
+    // fault logged) when it cannot be had.
+    control::Journal* journal();
+    bool journalKept() const;
+    control::RequestJournal& requestJournal();
+    // Writes the running request's row: pending before its label job, or its end.
+    void journalRequest(control::JournalRow row, bool pending);
 
     struct Members;
     std::unique_ptr<Members> m;

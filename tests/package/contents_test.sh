@@ -95,7 +95,10 @@ complete_words() {
         printf "%s\n" "${COMPREPLY[@]}"' "$completion" "$@" | sort | tr '\n' ' '
 }
 if [ -f /usr/share/bash-completion/bash_completion ]; then
-    [ "$(complete_words '')" = "db ini models print status " ] || fail "commands: $(complete_words '')"
+    [ "$(complete_words '')" = "db ini journal models print reprint status " ] ||
+        fail "commands: $(complete_words '')"
+    [ "$(complete_words journal F --)" = "--csv --serial --since --until " ] ||
+        fail "journal options: $(complete_words journal F --)"
     [ "$(complete_words db i)" = "import init " ] || fail "db verbs: $(complete_words db i)"
     [ "$(complete_words print F M --)" = "--dpi --glass --output --qty --serial --verbose --weight " ] ||
         fail "print options: $(complete_words print F M --)"

@@ -488,8 +488,10 @@ private slots:
                  qPrintable(again.lines.join('\n')));
         QCOMPARE(readAll(line.database()), sqlite);
         QCOMPARE(readAll(line.database() + ".jet"), jet);
+        // The example line keeps a journal: the label above wrote it.
         QCOMPARE(entries(line.folder.path()),
-                 (QStringList{"Korvel_DB.mdb", "Korvel_DB.mdb.jet", "info.ini", "logo.png"}));
+                 (QStringList{"Korvel_DB.mdb", "Korvel_DB.mdb.jet", "Korvel_Journal.db", "info.ini",
+                              "logo.png"}));
     }
 
     void refusedConversionsLeaveTheFolderAsItWas_data()

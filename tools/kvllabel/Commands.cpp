@@ -4,6 +4,7 @@
 #include "DbServerCommands.h"
 
 #include "JetCommands.h"
+#include "JournalCommands.h"
 #include "PreviewDpi.h"
 #include "StatusCommand.h"
 #include "control/Korvel.h"
@@ -70,7 +71,7 @@ int usage()
              "  kvllabel db convert FOLDER [--table Master] [--columns C1,...,C9] [--strict]\n"
              "  kvllabel db list FOLDER\n"
              "  kvllabel db index FOLDER\n"
-          << serverUsage();
+          << serverUsage() << journalUsage();
     err().flush();
     return 2;
 }
@@ -298,6 +299,10 @@ int runCommand(const QStringList& args, bool hasDisplay)
         return models(args, hasDisplay);
     if (command == QLatin1String("db"))
         return database(args);
+    if (command == QLatin1String("journal"))
+        return runJournal(args);
+    if (command == QLatin1String("reprint"))
+        return runReprint(args);
     return usage();
 }
 

@@ -97,12 +97,12 @@ complete_words() {
 if [ -f /usr/share/bash-completion/bash_completion ]; then
     [ "$(complete_words '')" = "db ini journal models print reprint status " ] ||
         fail "commands: $(complete_words '')"
-    [ "$(complete_words journal F --)" = "--csv --serial --since --until " ] ||
+    [ "$(complete_words journal F --)" = "--csv --help --serial --since --until --version " ] ||
         fail "journal options: $(complete_words journal F --)"
-    [ "$(complete_words db i)" = "import init " ] || fail "db verbs: $(complete_words db i)"
-    [ "$(complete_words print F M --)" = "--dpi --glass --output --qty --serial --verbose --weight " ] ||
+    [ "$(complete_words db i)" = "import index init " ] || fail "db verbs: $(complete_words db i)"
+    [ "$(complete_words print F M --)" = "--copies --dpi --glass --help --output --printer --qty --serial --verbose --version --weight " ] ||
         fail "print options: $(complete_words print F M --)"
-    [ "$(complete_words db convert F --)" = "--columns --strict --table " ] ||
+    [ "$(complete_words db convert F --)" = "--columns --help --strict --table --version " ] ||
         fail "convert options: $(complete_words db convert F --)"
     [ "$(complete_words print F M --dpi p)" = "printer " ] || fail "--dpi: $(complete_words print F M --dpi p)"
 else

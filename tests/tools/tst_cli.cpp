@@ -1,6 +1,7 @@
 // The kvllabel command line as a line engineer runs it.
 
 #include "common/FolderFiles.h"
+#include "common/Version.h"
 #include "tests/support/ExampleLine.h"
 #include "tests/support/MasterTable.h"
 #include "tests/support/ModelRows.h"
@@ -24,6 +25,15 @@ QByteArray printerIni(const QString& device, const QByteArray& statusCheck)
 {
     return "[PortMap]\nCOM1=" + device.toUtf8() + "\n[PRINTER]\nSTATUS_CHK=" + statusCheck +
            "\nPORT=COM1\nBAUD=9600\nPARITY=N\nDATABITS=8\nSTOPBITS=1\n";
+}
+
+// The environment of a line PC's shell without a desktop session.
+QProcessEnvironment withoutDisplay()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    return environment;
 }
 
 } // namespace
@@ -371,9 +381,9 @@ private slots:
             forms << text[line].section(QLatin1String("  #"), 0, 0).trimmed();
         QVERIFY(forms.size() > 5);
 
-        const Run run = kvllabel({});
-        QCOMPARE(run.exitCode, 2);
-        QStringList usage = run.errors.split(QLatin1Char('\n'));
+        const Run run = kvllabel({"--help"});
+        QCOMPARE(run.exitCode, 0);
+        QStringList usage = run.lines;
         for (QString& form : usage)
             form = form.trimmed();
         QStringList missing;
@@ -381,6 +391,232 @@ private slots:
             if (!usage.contains(form))
                 missing << form;
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1String("; "))));
+    }
+
+    void helpOnStandardOutput_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("told"); // a part of the help
+        for (const char* help : {"--help", "-h"}) {
+            QTest::addRow("kvllabel %s", help) << "kvllabel" << QStringList{help}
+                                               << "kvllabel db import FOLDER FILE.csv [--strict]";
+            QTest::addRow("print %s", help)
+                << "kvllabel" << QStringList{"print", help} << "-d, --printer <QUEUE>";
+            QTest::addRow("db %s", help)
+                << "kvllabel" << QStringList{"db", help} << "kvllabel db list --service NAME";
+            QTest::addRow("printer-sim %s", help)
+                << "kvllabel-printer-sim" << QStringList{help} << "--raw-port <port>";
+            QTest::addRow("host %s", help) << "kvllabel-host" << QStringList{help} << "[FOLDER]";
+        }
+        QTest::newRow("print, help after other arguments")
+            << "kvllabel" << QStringList{"print", "/nonexistent", "KM-1", "--qty", "3", "--help"}
+            << "  3  print: the label was printed with a warning";
+        for (const char* command : {"status", "models", "ini"})
+            QTest::addRow("%s --help", command)
+                << "kvllabel" << QStringList{command, "--help"} << QString("kvllabel ") + command;
+        QTest::newRow("db import --help")
+            << "kvllabel" << QStringList{"db", "import", "--help"} << "--table <NAME>";
+        QTest::newRow("host, Qt's options too")
+            << "kvllabel-host" << QStringList{"-platform", "offscreen", "--help"} << "--version";
+    }
+
+    // Help is asked for: it comes on standard output, and nothing else runs (no window, no
+    // display needed, no label).
+    void helpOnStandardOutput()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, args);
+        QFETCH(QString, told);
+        const Run run = runProgram(binDir() + "/" + program, args, withoutDisplay());
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.lines.join('\n').contains(told), qPrintable(run.lines.join('\n')));
+        QVERIFY2(run.errors.isEmpty(), qPrintable(run.errors));
+    }
+
+    void versionOfTheProject_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("kvllabel") << "kvllabel" << QStringList{"--version"};
+        QTest::newRow("kvllabel print") << "kvllabel" << QStringList{"print", "--version"};
+        QTest::newRow("kvllabel db") << "kvllabel" << QStringList{"db", "list", "--version"};
+        QTest::newRow("printer-sim") << "kvllabel-printer-sim" << QStringList{"--version"};
+        QTest::newRow("host") << "kvllabel-host" << QStringList{"--version"};
+    }
+
+    void versionOfTheProject()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, args);
+        const Run run = runProgram(binDir() + "/" + program, args, withoutDisplay());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.lines, QStringList{program + " " + QString::fromLatin1(kvl::ProductVersion)});
+        QVERIFY2(run.errors.isEmpty(), qPrintable(run.errors));
+    }
+
+    void usageErrors_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("told"); // the first line of standard error
+        QTest::addColumn<QString>("hint"); // where the help is
+        const QString top = QStringLiteral("Try 'kvllabel --help'");
+        const QString print = QStringLiteral("Try 'kvllabel print --help'");
+        const QString db = QStringLiteral("Try 'kvllabel db --help'");
+        QTest::newRow("no command")
+            << "kvllabel" << QStringList{} << "kvllabel: no command given" << top;
+        QTest::newRow("unknown command")
+            << "kvllabel" << QStringList{"prnt"} << "kvllabel: unknown command 'prnt'" << top;
+        QTest::newRow("unknown option first") << "kvllabel" << QStringList{"--verbose"}
+                                              << "kvllabel: unknown option '--verbose'" << top;
+        QTest::newRow("print without a model")
+            << "kvllabel" << QStringList{"print", "/nonexistent"}
+            << "kvllabel: print takes a FOLDER and a MODEL" << print;
+        QTest::newRow("print, an option without its value")
+            << "kvllabel" << QStringList{"print", "/nonexistent", "KM-1", "--qty"}
+            << "kvllabel: Missing value after '--qty'." << print;
+        QTest::newRow("print, --copies=x")
+            << "kvllabel" << QStringList{"print", "/nonexistent", "KM-1", "--copies=x"}
+            << "kvllabel: --qty needs a whole number from -32768 to 32767" << print;
+        QTest::newRow("print, an option of another command")
+            << "kvllabel" << QStringList{"print", "/nonexistent", "KM-1", "--strict"}
+            << "kvllabel: Unknown option 'strict'." << print;
+        QTest::newRow("print, --dpi without --output")
+            << "kvllabel" << QStringList{"print", "/nonexistent", "KM-1", "--dpi=300"}
+            << "kvllabel: --dpi sets the resolution of a preview: give --output too" << print;
+        QTest::newRow("status, two folders")
+            << "kvllabel" << QStringList{"status", "/a", "/b"} << "kvllabel: status takes a FOLDER"
+            << "Try 'kvllabel status --help'";
+        QTest::newRow("ini, no key") << "kvllabel" << QStringList{"ini", "f.ini", "S"}
+                                     << "kvllabel: ini takes a FILE, a SECTION and a KEY"
+                                     << "Try 'kvllabel ini --help'";
+        QTest::newRow("db, unknown verb")
+            << "kvllabel" << QStringList{"db", "drop", "/nonexistent"}
+            << "kvllabel: not a form of a db command: drop /nonexistent" << db;
+        QTest::newRow("db, unknown option")
+            << "kvllabel" << QStringList{"db", "list", "/nonexistent", "--force"}
+            << "kvllabel: Unknown option 'force'." << db;
+        QTest::newRow("db, --service without a name")
+            << "kvllabel" << QStringList{"db", "list", "--service"}
+            << "kvllabel: Missing value after '--service'." << db;
+        QTest::newRow("printer-sim, unknown option")
+            << "kvllabel-printer-sim" << QStringList{"--paper"}
+            << "kvllabel-printer-sim: Unknown option 'paper'."
+            << "Try 'kvllabel-printer-sim --help'";
+        QTest::newRow("printer-sim, an argument")
+            << "kvllabel-printer-sim" << QStringList{"COM1"}
+            << "kvllabel-printer-sim: unexpected argument COM1"
+            << "Try 'kvllabel-printer-sim --help'";
+        QTest::newRow("host, unknown option")
+            << "kvllabel-host" << QStringList{"--folder=/srv/line1"}
+            << "kvllabel-host: Unknown option 'folder'."
+            << "Try 'kvllabel-host --help'";
+        QTest::newRow("host, two folders")
+            << "kvllabel-host" << QStringList{"/a", "/b"} << "kvllabel-host: one FOLDER at most"
+            << "Try 'kvllabel-host --help'";
+    }
+
+    // A wrong command line: nothing done, nothing on standard output, the fault and where the
+    // help is on standard error, status 2.
+    void usageErrors()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, args);
+        QFETCH(QString, told);
+        QFETCH(QString, hint);
+        const Run run = runProgram(binDir() + "/" + program, args, withoutDisplay());
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.lines, QStringList());
+        const QStringList errors = run.errors.split(QLatin1Char('\n'));
+        QCOMPARE(errors.value(0), told);
+        QVERIFY2(errors.value(1).startsWith(hint), qPrintable(run.errors));
+    }
+
+    void optionsWithEqualsOrApart_data()
+    {
+        QTest::addColumn<QStringList>("options"); // OUT stands for the preview's file
+        QTest::newRow("apart") << QStringList{"--serial", "KM450M26", "--output", "OUT",
+                                              "--dpi",    "150",      "--weight", "24.5"};
+        QTest::newRow("with =") << QStringList{"--serial=KM450M26", "--output=OUT", "--dpi=150",
+                                               "--weight=24.5"};
+        QTest::newRow("before the positional arguments")
+            << QStringList{"--dpi=150", "--serial", "KM450M26", "--output=OUT", "--weight", "24.5"};
+        QTest::newRow("given twice: the last")
+            << QStringList{"--dpi=600", "--serial=KM450M26", "--output=OUT", "--dpi", "150"};
+    }
+
+    // Every option form reaches the label: the preview's resolution and the serial's barcode.
+    void optionsWithEqualsOrApart()
+    {
+        QFETCH(QStringList, options);
+        ExampleLine line;
+        const QString png = line.folder.file(QStringLiteral("label.png"));
+        options.replaceInStrings(QStringLiteral("OUT"), png);
+        QStringList args{"print"};
+        if (options.first().startsWith(QLatin1String("--dpi")))
+            args << options.takeFirst();
+        args << line.folder.path() << "KM-450M-144H" << options;
+        const Run run = kvllabel(args);
+        QCOMPARE(run.lines, QStringList{"OK"});
+        QCOMPARE(run.exitCode, 0);
+        const QImage preview(png);
+        QCOMPARE(qRound(preview.dotsPerMeterX() * 0.0254), 150);
+        const Run zbar = runProgram(QStringLiteral("zbarimg"), {"--raw", "-q", png});
+        QVERIFY2(zbar.lines.contains(QStringLiteral("KM450M26")), qPrintable(zbar.lines.join(' ')));
+    }
+
+    // --strict is read wherever it stands among the import's arguments.
+    void dbFlagBeforeThePositionalArguments()
+    {
+        TestFolder folder;
+        QCOMPARE(kvllabel({"db", "init", folder.path()}).exitCode, 0);
+        folder.write(QStringLiteral("m.csv"),
+                     csvHeader() + "KM-1,410,1,1,1,1,1,t,1\n" + "km-1,420,1,1,1,1,1,t,1\n");
+        const Run strict =
+            kvllabel({"db", "--strict", "import", folder.path(), folder.file("m.csv")});
+        QCOMPARE(strict.exitCode, 1);
+        QVERIFY2(strict.errors.contains("repeats line 2"), qPrintable(strict.errors));
+        QCOMPARE(kvllabel({"db", "list", folder.path()}).lines, QStringList());
+    }
+
+    void statusCheckFailedButPrinted_data()
+    {
+        QTest::addColumn<QByteArray>("printer");
+        QTest::addColumn<QString>("qty");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("no such printer port") << QByteArray("STATUS_CHK=True\nPORT=COM200") << "1"
+                                              << QStringList{"NG", "10", "14", "14"} << 3;
+        QTest::newRow("STATUS_CHK not a Boolean") << QByteArray("STATUS_CHK=Maybe\nPORT=COM1")
+                                                  << "1" << QStringList{"NG", "10", "10"} << 3;
+        // The check failed and the label is refused after it: no label.
+        QTest::newRow("and no copies") << QByteArray("STATUS_CHK=True\nPORT=COM200") << "0"
+                                       << QStringList{"NG", "10", "14", "100", "100"} << 1;
+        QTest::newRow("check switched off")
+            << QByteArray("STATUS_CHK=False\nPORT=COM1") << "1" << QStringList{"OK"} << 0;
+    }
+
+    // "10" and "14" say that the status check failed, not the label: it was printed, and the
+    // exit status tells it apart from a label that was not.
+    void statusCheckFailedButPrinted()
+    {
+        QFETCH(QByteArray, printer);
+        QFETCH(QString, qty);
+        QFETCH(QStringList, lines);
+        QFETCH(int, exitCode);
+        ExampleLine line;
+        const QString path = line.folder.file(QStringLiteral("info.ini"));
+        QByteArray text = readAll(path);
+        QVERIFY(text.contains("STATUS_CHK=False\nPORT=COM1"));
+        line.folder.write(QStringLiteral("info.ini"),
+                          text.replace("STATUS_CHK=False\nPORT=COM1", printer));
+        const QString png = line.folder.file(QStringLiteral("label.png"));
+        const Run run =
+            kvllabel({"print", line.folder.path(), "KM-450M-144H", "-n", qty, "--output", png});
+        QCOMPARE(run.lines, lines);
+        QCOMPARE(run.exitCode, exitCode);
+        QCOMPARE(QFileInfo::exists(png), exitCode != 1);
     }
 
     void dbIndexAddsTheIndexOrListsTheRepeats_data()

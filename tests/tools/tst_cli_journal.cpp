@@ -87,8 +87,11 @@ private slots:
         const Run print = kvllabel({"print", line.folder.path(), "KM-450M-144H", "--serial",
                                     "KM450M2612000777", "--glass", "GA;GB;", "--weight", "24.5"},
                                    environment);
-        QVERIFY2(print.lines == QStringList{"OK"},
-                 qPrintable(print.lines.join(' ') + print.errors));
+        // The answer, then the job the print system was given, as lp tells it.
+        QVERIFY2(
+            print.lines.size() == 2 && print.lines[0] == QLatin1String("OK") &&
+                print.lines[1].startsWith(QStringLiteral("request id is %1-").arg(printer.name())),
+            qPrintable(print.lines.join(' ') + print.errors));
         QVERIFY(printer.nextJob());
         const Run reprint =
             kvllabel({"reprint", line.folder.path(), "KM450M2612000777"}, environment);

@@ -385,15 +385,18 @@ private slots:
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<QString>("named");
         QTest::newRow("import, misspelt")
-            << "import" << QStringList{"--tabel", "Customers"} << "--tabel";
-        QTest::newRow("import, no value") << "import" << QStringList{"--table"} << "--table";
-        QTest::newRow("import, value alone") << "import" << QStringList{"Customers"} << "Customers";
+            << "import" << QStringList{"--tabel", "Customers"} << "Unknown option 'tabel'";
+        QTest::newRow("import, no value")
+            << "import" << QStringList{"--table"} << "Missing value after '--table'";
+        QTest::newRow("import, value alone")
+            << "import" << QStringList{"Customers"} << "unknown or incomplete option Customers";
         QTest::newRow("import, one good, one not")
             << "import" << QStringList{"--table", "Customers", "--colums", customerColumns}
-            << "--colums";
+            << "Unknown option 'colums'";
         QTest::newRow("convert, misspelt")
-            << "convert" << QStringList{"--column", customerColumns} << "--column";
-        QTest::newRow("convert, no value") << "convert" << QStringList{"--columns"} << "--columns";
+            << "convert" << QStringList{"--column", customerColumns} << "Unknown option 'column'";
+        QTest::newRow("convert, no value")
+            << "convert" << QStringList{"--columns"} << "Missing value after '--columns'";
     }
 
     void refusesUnknownOrIncompleteOptions()
@@ -412,9 +415,8 @@ private slots:
             args << jetTestFile("nwind.mdb");
         const Run run = kvllabel(args + options);
         QCOMPARE(run.exitCode, 2);
-        QVERIFY2(run.errors.contains("unknown or incomplete option " + named),
-                 qPrintable(run.errors));
-        QVERIFY2(run.errors.contains("usage:"), qPrintable(run.errors));
+        QVERIFY2(run.errors.contains(named), qPrintable(run.errors));
+        QVERIFY2(run.errors.contains("Try 'kvllabel db --help'"), qPrintable(run.errors));
         QVERIFY(run.lines.isEmpty());
         QCOMPARE(readAll(line.database()), before);
         QCOMPARE(entries(line.folder.path()), files);

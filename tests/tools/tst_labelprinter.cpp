@@ -105,6 +105,8 @@ private slots:
     void previewAtThePrinterResolution();
     void wholeLineWithoutHardware_data();
     void wholeLineWithoutHardware();
+    void queueAndCopiesAsLpTakesThem_data();
+    void queueAndCopiesAsLpTakesThem();
 
 private:
     Run print(const LabelQueue& queue, const QStringList& extra);
@@ -329,6 +331,71 @@ void TestLabelPrinter::wholeLineWithoutHardware()
     QCOMPARE(printed.lines.mid(0, lines.size()), lines);
     const std::optional<LabelQueue::Job> job = printer.nextJob(labels ? 20000 : 1500);
     QCOMPARE(job ? int(job->labels.size()) : 0, labels);
+}
+
+void TestLabelPrinter::queueAndCopiesAsLpTakesThem_data()
+{
+    QTest::addColumn<QStringList>("options"); // QUEUE stands for the queue's name
+    QTest::addColumn<bool>("checkFails");     // the status check on a port that does not exist
+    QTest::addColumn<QStringList>("lines");   // before the request id
+    QTest::addColumn<int>("labels");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("-d QUEUE -n 3")
+        << QStringList{"-d", "QUEUE", "-n", "3"} << false << QStringList{"OK"} << 3 << 0;
+    QTest::newRow("--printer=QUEUE --copies=2")
+        << QStringList{"--printer=QUEUE", "--copies=2"} << false << QStringList{"OK"} << 2 << 0;
+    QTest::newRow("-dQUEUE --qty 1")
+        << QStringList{"-dQUEUE", "--qty", "1"} << false << QStringList{"OK"} << 1 << 0;
+    QTest::newRow("printed, the status check failed")
+        << QStringList{"-d", "QUEUE"} << true << QStringList{"NG", "10", "14", "14"} << 1 << 3;
+}
+
+// -d names the queue over LPDEST and PRINTER, as lp does; the job the print system made is told
+// as lp tells it, and holds the copies asked for.
+void TestLabelPrinter::queueAndCopiesAsLpTakesThem()
+{
+    KVL_REQUIRE_LABEL_QUEUES(m_ready);
+    QFETCH(QStringList, options);
+    QFETCH(bool, checkFails);
+    QFETCH(QStringList, lines);
+    QFETCH(int, labels);
+    QFETCH(int, exitCode);
+    LabelQueue& printer = *m_queue203;
+    TestFolder line;
+    line.copyExampleLayout();
+    if (checkFails) {
+        QByteArray ini = readAll(line.file(QStringLiteral("info.ini")));
+        QVERIFY(ini.contains("STATUS_CHK=False\nPORT=COM1"));
+        line.write(QStringLiteral("info.ini"),
+                   ini.replace("STATUS_CHK=False\nPORT=COM1", "STATUS_CHK=True\nPORT=COM200"));
+    }
+    QCOMPARE(kvllabel({"db", "init", line.path()}).exitCode, 0);
+    QCOMPARE(kvllabel({"db", "import", line.path(), examplesDir() + "/models.csv"}).exitCode, 0);
+
+    // Queues that do not exist, where the print system would look without -d.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LPDEST"), QStringLiteral("kvltest-no-such-queue-a"));
+    environment.insert(QStringLiteral("PRINTER"), QStringLiteral("kvltest-no-such-queue-b"));
+    options.replaceInStrings(QStringLiteral("QUEUE"), printer.name());
+    const Run run = kvllabel(
+        QStringList{"print", line.path(), "KM-450M-144H", "--serial", "KM450M26"} + options,
+        environment);
+    QCOMPARE(run.lines.mid(0, lines.size()), lines);
+    QCOMPARE(run.lines.size(), lines.size() + 1);
+    const QRegularExpression requestId(
+        QStringLiteral("^request id is %1-(\\d+) \\(1 file\\(s\\)\\)$")
+            .arg(QRegularExpression::escape(printer.name())));
+    const QRegularExpressionMatch match = requestId.match(run.lines.last());
+    QVERIFY2(match.hasMatch(), qPrintable(run.lines.join('\n') + run.errors));
+    QCOMPARE(run.exitCode, exitCode);
+
+    const std::optional<LabelQueue::Job> job = printer.nextJob();
+    QVERIFY2(job, "the printer received no job");
+    QCOMPARE(int(job->labels.size()), labels);
+    // The id is the print system's own for that job.
+    const Run jobs = runProgram(QStringLiteral("lpstat"), {"-W", "all", "-o", printer.name()});
+    QVERIFY2(jobs.lines.join('\n').contains(printer.name() + "-" + match.captured(1) + " "),
+             qPrintable(jobs.lines.join('\n')));
 }
 
 QTEST_MAIN(TestLabelPrinter)

@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "common/Version.h"
+
 #include <cstdio>
 
 namespace kvl::tools
@@ -15,6 +17,49 @@ QTextStream& err()
 {
     static QTextStream s(stderr);
     return s;
+}
+
+QString versionText()
+{
+    return QStringLiteral("kvllabel ") + QString::fromLatin1(kvl::ProductVersion);
+}
+
+int usageError(const QString& command, const QString& problem)
+{
+    out().flush();
+    const QString help =
+        command.isEmpty() ? QStringLiteral("kvllabel --help") : "kvllabel " + command + " --help";
+    err() << "kvllabel: " << problem << "\nTry '" << help << "' for more information.\n";
+    err().flush();
+    return 2;
+}
+
+std::optional<int> parseCommand(QCommandLineParser& parser, const QString& command,
+                                const QStringList& args, const QString& usage)
+{
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Tells this help and ends."));
+    const QCommandLineOption version(QStringLiteral("version"),
+                                     QStringLiteral("Tells the version and ends."));
+    parser.addOption(help);
+    parser.addOption(version);
+    if (!parser.parse(QStringList{QStringLiteral("kvllabel")} + args))
+        return usageError(command, parser.errorText());
+    if (parser.isSet(help)) {
+        // Qt's own help names the program file and its positional arguments; the forms of the
+        // command say more. Its option list follows them.
+        const QString text = parser.helpText();
+        const qsizetype options = text.indexOf(QLatin1String("Options:"));
+        out() << "usage:\n" << usage << "\n" << (options >= 0 ? text.mid(options) : QString());
+        out().flush();
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        out() << versionText() << "\n";
+        out().flush();
+        return 0;
+    }
+    return std::nullopt;
 }
 
 std::optional<QHash<QString, QString>> options(const QStringList& args, int from,

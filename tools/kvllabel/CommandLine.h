@@ -2,6 +2,7 @@
 
 #include "modeltools/ModelImport.h"
 
+#include <QCommandLineParser>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -18,6 +19,22 @@ namespace kvl::tools
 // they write comes out in the order written.
 QTextStream& out();
 QTextStream& err();
+
+// The program's name and the one project version, as --version tells them.
+QString versionText();
+
+// A wrong command line: says what is wrong and where the help is, on standard error; returns
+// the exit status of a usage error (2). command is "" for the program itself, or the command
+// whose --help tells its forms ("print", "db").
+int usageError(const QString& command, const QString& problem);
+
+// Reads args, the arguments after the command's name, with parser, which holds the command's
+// options (--name value and --name=value alike, options anywhere among the positional
+// arguments); adds --help, -h and --version. Returns the exit status when the command is done
+// already: 0 when the help (usage, then the options) or the version was written on standard
+// output, 2 for a usage error. nullopt when the command is to run.
+std::optional<int> parseCommand(QCommandLineParser& parser, const QString& command,
+                                const QStringList& args, const QString& usage);
 
 // Options of the form --name value from args[from] on, by name without the dashes. nullopt,
 // said on standard error, for a name not known or one without a value; a name given twice

@@ -14,9 +14,8 @@ namespace
 
 int usage()
 {
-    err() << "usage:\n" << serverUsage();
-    err().flush();
-    return 2;
+    return usageError(QStringLiteral("db"), QStringLiteral("not a form of a db command on a model "
+                                                           "server"));
 }
 
 // A server that stopped answering is told as the control tells it: code 16 and the reason.

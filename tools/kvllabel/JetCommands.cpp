@@ -68,13 +68,8 @@ std::optional<JetOptions> jetOptions(QStringList args, int from)
 
 int usage()
 {
-    err() << "usage:\n"
-             "  kvllabel db import FOLDER OLD.mdb|OLD.accdb [--table Master] [--columns "
-             "C1,...,C9] [--strict]\n"
-             "  kvllabel db import OLD.mdb|OLD.accdb --service NAME [--table Master] [--columns "
-             "C1,...,C9] [--strict]\n"
-             "  kvllabel db convert FOLDER [--table Master] [--columns C1,...,C9] [--strict]\n";
-    return 2;
+    return usageError(QStringLiteral("db"),
+                      QStringLiteral("not a form of db import or db convert of an Access file"));
 }
 
 // The import of source with the options from args[from] on, told as the import commands tell

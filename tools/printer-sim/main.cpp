@@ -10,6 +10,7 @@
 #include "RawPort.h"
 
 #include "StatusReply.h"
+#include "common/Version.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -39,6 +40,16 @@ int fail(const QString& message)
     return 2;
 }
 
+// A wrong command line: what is wrong and where the help is.
+int usageError(const QString& problem)
+{
+    std::fprintf(stderr,
+                 "kvllabel-printer-sim: %s\nTry 'kvllabel-printer-sim --help' for more "
+                 "information.\n",
+                 qPrintable(problem));
+    return 2;
+}
+
 bool readCount(const QCommandLineParser& parser, const QString& name, int* value)
 {
     if (!parser.isSet(name))
@@ -54,12 +65,14 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kvllabel-printer-sim"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(kvl::ProductVersion));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Plays a label printer on a pseudo-terminal: answers the status query "
                        "~HS with a reply built from the options."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const auto value = [&parser](const char* name, const char* description, const char* arg) {
         parser.addOption(QCommandLineOption(
             QString::fromLatin1(name), QString::fromLatin1(description), QString::fromLatin1(arg)));
@@ -95,9 +108,20 @@ int main(int argc, char** argv)
           "folder");
     value("dpi", "The printer's resolution, for the pictures and the job summaries.", "dpi");
     flag("never-read", "With --raw-port: take connections and never read from them.");
-    parser.process(app);
+    // Read by hand rather than by process(), whose usage errors end with status 1.
+    if (!parser.parse(QCoreApplication::arguments()))
+        return usageError(parser.errorText());
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        std::printf("kvllabel-printer-sim %s\n", kvl::ProductVersion);
+        return 0;
+    }
     if (!parser.positionalArguments().isEmpty())
-        return fail(QStringLiteral("unexpected argument %1").arg(parser.positionalArguments()[0]));
+        return usageError(
+            QStringLiteral("unexpected argument %1").arg(parser.positionalArguments()[0]));
 
     kvl::serial::PrinterStatus status;
     try {

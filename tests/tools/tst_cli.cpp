@@ -412,7 +412,7 @@ private slots:
         QTest::newRow("print, help after other arguments")
             << "kvllabel" << QStringList{"print", "/nonexistent", "KM-1", "--qty", "3", "--help"}
             << "  3  print: the label was printed with a warning";
-        for (const char* command : {"status", "models", "ini"})
+        for (const char* command : {"status", "models", "ini", "journal", "reprint"})
             QTest::addRow("%s --help", command)
                 << "kvllabel" << QStringList{command, "--help"} << QString("kvllabel ") + command;
         QTest::newRow("db import --help")

@@ -100,6 +100,21 @@ const char* exitStatusText()
            "     (code 10 or 14)\n";
 }
 
+// A command of the journal, which reads its arguments from the command's name on; its --help
+// tells its forms as every command's does.
+std::function<int(const QStringList&)> journalCommand(const QString& name,
+                                                      int (*run)(const QStringList&))
+{
+    return [name, run](const QStringList& rest) {
+        if (rest.contains(QLatin1String("--help")) || rest.contains(QLatin1String("-h"))) {
+            out() << "usage:\n" << usageOf(name);
+            out().flush();
+            return 0;
+        }
+        return run(QStringList{name} + rest);
+    };
+}
+
 int help()
 {
     out() << "usage:\n"
@@ -443,11 +458,8 @@ int runCommand(const QStringList& args, bool hasDisplay)
         {"ini", iniValue},
         {"models", [hasDisplay](const QStringList& rest) { return models(rest, hasDisplay); }},
         {"db", database},
-        // The journal's commands read their arguments from the command's name on.
-        {"journal",
-         [](const QStringList& rest) { return runJournal(QStringList{"journal"} + rest); }},
-        {"reprint",
-         [](const QStringList& rest) { return runReprint(QStringList{"reprint"} + rest); }},
+        {"journal", journalCommand(QStringLiteral("journal"), runJournal)},
+        {"reprint", journalCommand(QStringLiteral("reprint"), runReprint)},
     };
     for (const auto& [name, run] : commands) {
         if (command == QLatin1String(name))

@@ -24,9 +24,8 @@ target_include_directories(kvllabel PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DI
 target_include_directories(kvllabel PUBLIC $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 set(KVL_PUBLIC_HEADERS
   control/Korvel.h control/ComIdentity.h control/Preview.h
-  common/ErrorCode.h common/OperatorMessage.h
+  common/Export.h common/ErrorCode.h common/OperatorMessage.h
   settings/IniFile.h
-  maintenance/ModelOwner.h
   database/Connection.h database/Recordset.h
   serial/SerialPort.h
   render/PrintingSurface.h)

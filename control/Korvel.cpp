@@ -47,7 +47,7 @@ namespace kvl
 using namespace control;
 
 // What the label job sees of the control.
-class Korvel::Host : public label::LabelHost
+class Q_DECL_HIDDEN Korvel::Host : public label::LabelHost
 {
 public:
     explicit Host(Korvel& control) : m_control(control) {}
@@ -69,7 +69,7 @@ private:
 
 // What the maintenance window needs of the control. A QObject, so that the window notices
 // when the control (and with it this object) is destroyed while it is shown.
-class Korvel::Owner : public QObject, public maintenance::ModelOwner
+class Q_DECL_HIDDEN Korvel::Owner : public QObject, public maintenance::ModelOwner
 {
 public:
     explicit Owner(Korvel& control) : m_control(control) {}
@@ -86,7 +86,7 @@ private:
     Korvel& m_control;
 };
 
-struct Korvel::Members {
+struct Q_DECL_HIDDEN Korvel::Members {
     std::shared_ptr<database::Connection> adoDs;
     std::shared_ptr<database::Recordset> adoRS;
     QString selectModel;

@@ -150,37 +150,38 @@ signals:
     void lastFailureChanged(const QString& reason);
 
 private:
+    // Private members stay out of the library's interface, so that they may change freely.
     class Host;
     class Owner;
     friend struct control::KorvelWaits;
     // Where this line keeps its models, from section [Database] of info.ini, read at each
     // use: the folder's Korvel_DB.mdb, or the server of a libpq service. Throws
     // database::DatabaseError for a Driver or Service that names no usable store.
-    database::ModelStore modelStore() const;
+    Q_DECL_HIDDEN database::ModelStore modelStore() const;
     // ErrEvent for a fault whose cause is known: failed and lastFailure carry reason, the
     // message box keeps the code's own text.
-    void reportFailure(QString& Num, const QString& reason);
+    Q_DECL_HIDDEN void reportFailure(QString& Num, const QString& reason);
     // Emits number by reference, then the code as it was and the reason by value.
-    void emitCode(QString& number, const QString& reason);
-    void setLastFailure(const QString& reason);
+    Q_DECL_HIDDEN void emitCode(QString& number, const QString& reason);
+    Q_DECL_HIDDEN void setLastFailure(const QString& reason);
     // Stores code in ErrCode and raises it with its reason.
-    void raiseError(const QString& code, const QString& reason);
+    Q_DECL_HIDDEN void raiseError(const QString& code, const QString& reason);
     // Raises number (not ErrCode) with its reason.
-    void raiseEvent(QString& number, const QString& reason);
-    void readLineLogging() const;
-    void logRequest(const QString& model, const QString& serial, qint16 copies,
-                    const std::optional<QString>& answer, qint64 ms);
-    void showOperatorMessage(const QString& code);
-    QString iniValue(const QString& section, const QString& key) const;
+    Q_DECL_HIDDEN void raiseEvent(QString& number, const QString& reason);
+    Q_DECL_HIDDEN void readLineLogging() const;
+    Q_DECL_HIDDEN void logRequest(const QString& model, const QString& serial, qint16 copies,
+                                  const std::optional<QString>& answer, qint64 ms);
+    Q_DECL_HIDDEN void showOperatorMessage(const QString& code);
+    Q_DECL_HIDDEN QString iniValue(const QString& section, const QString& key) const;
     // Returns the recordset it opened, which stays valid whatever the host's handler of a
     // code does to the members. line is the line's model store when already read; without it
     // the store is read now.
-    std::shared_ptr<database::Recordset> adoConnect(const QString& path, const QString& sql,
-                                                    const QVariantList& values,
-                                                    const database::ModelStore* line = nullptr);
-    void deliverScan(const QString& collected);
-    void onScannerLost(const QString& reason);
-    render::PrintingSurface& surface();
+    Q_DECL_HIDDEN std::shared_ptr<database::Recordset>
+    adoConnect(const QString& path, const QString& sql, const QVariantList& values,
+               const database::ModelStore* line = nullptr);
+    Q_DECL_HIDDEN void deliverScan(const QString& collected);
+    Q_DECL_HIDDEN void onScannerLost(const QString& reason);
+    Q_DECL_HIDDEN render::PrintingSurface& surface();
 
     struct Members;
     std::unique_ptr<Members> m;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/Export.h"
+
 #include <QString>
 
 #include <optional>
@@ -22,9 +24,9 @@ enum class ErrorCode {
 };
 
 // The code as the host receives it: "10" to "17" or "100".
-QString codeText(ErrorCode code);
+KVLLABEL_EXPORT QString codeText(ErrorCode code);
 
 // The code whose text is exactly the given one ("16"; not "016" or " 16"), or nothing.
-std::optional<ErrorCode> errorCodeFromText(const QString& text);
+KVLLABEL_EXPORT std::optional<ErrorCode> errorCodeFromText(const QString& text);
 
 } // namespace kvl

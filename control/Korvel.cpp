@@ -19,6 +19,7 @@
 #include "database/Recordset.h"
 #include "label/LabelHost.h"
 #include "label/PrintJob.h"
+#include "maintenance/ModelOwner.h"
 #include "maintenance/Model_Manage.h"
 #include "print/PrinterSurface.h"
 #include "render/QtSurface.h"
@@ -35,9 +36,11 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScopeGuard>
 
 #include <chrono>
+#include <limits>
 
 namespace kvl
 {
@@ -45,7 +48,7 @@ namespace kvl
 using namespace control;
 
 // What the label job sees of the control.
-class Korvel::Host : public label::LabelHost
+class Q_DECL_HIDDEN Korvel::Host : public label::LabelHost
 {
 public:
     explicit Host(Korvel& control) : m_control(control) {}
@@ -65,7 +68,26 @@ private:
     Korvel& m_control;
 };
 
-struct Korvel::Members {
+// What the maintenance window needs of the control. A QObject, so that the window notices
+// when the control (and with it this object) is destroyed while it is shown.
+class Q_DECL_HIDDEN Korvel::Owner : public QObject, public maintenance::ModelOwner
+{
+public:
+    explicit Owner(Korvel& control) : m_control(control) {}
+    QString SetPath() const override { return m_control.SetPath(); }
+    void ErrEvent(QString& num) override { m_control.ErrEvent(num); }
+    void reportFailure(QString& num, const QString& reason) override
+    {
+        m_control.reportFailure(num, reason);
+    }
+    void setSelectModel(const QString& model) override { m_control.setSelectModel(model); }
+    database::ModelStore modelStore() const override { return m_control.modelStore(); }
+
+private:
+    Korvel& m_control;
+};
+
+struct Q_DECL_HIDDEN Korvel::Members {
     std::shared_ptr<database::Connection> adoDs;
     std::shared_ptr<database::Recordset> adoRS;
     QString selectModel;
@@ -86,10 +108,12 @@ struct Korvel::Members {
     std::unique_ptr<render::PrintingSurface> surface;
     serial::ReadWait replyWait = serial::kReplyWait;
     control::RequestJournal journal;
+    std::unique_ptr<Owner> owner;
 };
 
 Korvel::Korvel(QWidget* parent) : QWidget(parent), m(std::make_unique<Members>())
 {
+    m->owner = std::make_unique<Owner>(*this);
     // COMn is the device named in section PortMap of info.ini, else /dev/ttyS(n-1); read at
     // every opening so that the map follows the folder of that moment.
     const serial::PortResolver resolve = [this](int n) {
@@ -150,20 +174,41 @@ void Korvel::setAdoRS(std::shared_ptr<database::Recordset> recordset)
 void Korvel::raiseError(const QString& code, const QString& reason)
 {
     m->errCode = code;
-    m->lastFailure = reason;
+    setLastFailure(reason);
     raiseEvent(m->errCode, reason);
 }
 
 void Korvel::raiseEvent(QString& number, const QString& reason)
 {
-    // Copied first: a handler of OnErrNumber may change the text it is given.
-    const QString code = number;
     if (m->requestRunning)
-        m->requestCodes << code;
+        m->requestCodes << number;
     else
-        qCWarning(controlLog).noquote() << "code" << code << "-" << reason;
+        qCWarning(controlLog).noquote() << "code" << number << "-" << reason;
+    emitCode(number, reason);
+}
+
+void Korvel::emitCode(QString& number, const QString& reason)
+{
+    // Copied first: a handler of OnErrNumber may change the text it is given, or end the
+    // control.
+    const QString code = number;
+    const QString why = reason;
+    const QPointer<Korvel> alive(this);
     emit OnErrNumber(number);
-    emit failed(code, reason);
+    if (!alive)
+        return;
+    emit errorRaised(code);
+    if (!alive)
+        return;
+    emit failed(code, why);
+}
+
+void Korvel::setLastFailure(const QString& reason)
+{
+    if (reason == m->lastFailure)
+        return;
+    m->lastFailure = reason;
+    emit lastFailureChanged(reason);
 }
 
 void Korvel::readLineLogging() const
@@ -213,7 +258,7 @@ std::shared_ptr<database::Recordset> Korvel::adoConnect(const QString& path, con
 
 void Korvel::ADOconn(QVariant& Path, QString& SQL)
 {
-    m->lastFailure.clear();
+    setLastFailure(QString());
     adoConnect(Path.toString(), SQL, {});
 }
 
@@ -225,13 +270,12 @@ QString Korvel::GetLabel(QString& Model, QString& ScanData, qint16& PrnQTY, QStr
     // shared database objects under the running call. It is refused without touching either,
     // and its code is its own, so the running call's ErrCode stays as it was.
     if (m->requestRunning) {
-        m->lastFailure = QStringLiteral("a label request is already running");
+        setLastFailure(QStringLiteral("a label request is already running"));
         QString refused = codeText(ErrorCode::PrintFailed);
-        emit OnErrNumber(refused);
         qCInfo(labelLog).nospace()
             << "label model=" << Model << " serial=" << ScanData << " outcome=NG codes=" << refused
             << " reason=" << m->lastFailure;
-        emit failed(refused, m->lastFailure);
+        emitCode(refused, m->lastFailure);
         return QStringLiteral("NG");
     }
     QElapsedTimer taken;
@@ -243,7 +287,7 @@ QString Korvel::GetLabel(QString& Model, QString& ScanData, qint16& PrnQTY, QStr
     m->requestCodes.clear();
     m->requestQueue.clear();
     m->requestJob = 0;
-    m->lastFailure.clear();
+    setLastFailure(QString());
     // Scans that arrive meanwhile are handed over after the request, so that a host printing
     // from its scan handler is never refused.
     m->scans->hold();
@@ -308,8 +352,8 @@ QString Korvel::GetLabel(QString& Model, QString& ScanData, qint16& PrnQTY, QStr
             for (int i = 0; i < n; ++i) {
                 const QVariant value = rs.Value(i);
                 if (value.isNull()) {
-                    m->lastFailure = QStringLiteral("column %1 of model %2 holds no value")
-                                         .arg(rs.FieldName(i), Model);
+                    setLastFailure(QStringLiteral("column %1 of model %2 holds no value")
+                                       .arg(rs.FieldName(i), Model));
                     throw NullFieldError("column " + rs.FieldName(i).toStdString() + " of model " +
                                          Model.toStdString() + " holds no value");
                 }
@@ -340,7 +384,7 @@ QString Korvel::GetLabel(QString& Model, QString& ScanData, qint16& PrnQTY, QStr
             } else {
                 result = QStringLiteral("NG");
                 if (m->lastFailure.isEmpty())
-                    m->lastFailure = codeMeaning(m->errCode);
+                    setLastFailure(codeMeaning(m->errCode));
                 raiseEvent(m->errCode, m->lastFailure);
             }
         } else {
@@ -356,6 +400,20 @@ QString Korvel::GetLabel(QString& Model, QString& ScanData, qint16& PrnQTY, QStr
         m->adoRS->Close();
     answered = result;
     return result;
+}
+
+QString Korvel::getLabel(const QString& model, const QString& scan, int copies,
+                         const QString& glassIds, const QString& weight)
+{
+    QString Model = model;
+    QString ScanData = scan;
+    qint16 PrnQTY = 0;
+    if (copies >= std::numeric_limits<qint16>::min() &&
+        copies <= std::numeric_limits<qint16>::max())
+        PrnQTY = static_cast<qint16>(copies);
+    QString GlassID = glassIds;
+    QString Total_Weight = weight;
+    return GetLabel(Model, ScanData, PrnQTY, GlassID, Total_Weight);
 }
 
 void Korvel::logRequest(const QString& model, const QString& serial, qint16 copies,
@@ -384,8 +442,10 @@ void Korvel::logRequest(const QString& model, const QString& serial, qint16 copi
 
 void Korvel::setSetPath(const QString& folder)
 {
+    const QString before = m->folder;
     m->folder = folder.isEmpty() ? programFolder() : folder;
-    m->lastFailure.clear();
+    setLastFailure(QString());
+    const QPointer<Korvel> alive(this);
     readLineLogging();
     try {
         // An open line keeps the settings of its first opening.
@@ -398,6 +458,9 @@ void Korvel::setSetPath(const QString& folder)
                    QStringLiteral("the scanner line cannot be opened: %1")
                        .arg(QString::fromStdString(e.what())));
     }
+    // Told once the put is done, the scanner line opened or its failure raised.
+    if (alive && m->folder != before)
+        emit folderChanged(m->folder);
 }
 
 void Korvel::prepareLabel()
@@ -423,7 +486,11 @@ void Korvel::deliverScan(const QString& collected)
     QString scan;
     if (text.size() > 2)
         scan = text;
+    const QString read = scan;
+    const QPointer<Korvel> alive(this);
     emit OnScanData(scan);
+    if (alive)
+        emit scanned(read);
 }
 
 void Korvel::onScannerLost(const QString& reason)
@@ -435,20 +502,18 @@ void Korvel::onScannerLost(const QString& reason)
     // A running label request keeps its own code and reason.
     if (m->requestRunning) {
         QString lost = codeText(ErrorCode::ScannerLine);
-        emit OnErrNumber(lost);
-        emit failed(lost, why);
+        emitCode(lost, why);
     } else {
         m->errCode = codeText(ErrorCode::ScannerLine);
-        m->lastFailure = why;
-        emit OnErrNumber(m->errCode);
-        emit failed(codeText(ErrorCode::ScannerLine), why);
+        setLastFailure(why);
+        emitCode(m->errCode, why);
     }
 }
 
 QString Korvel::CheckPrinter()
 {
     m->errCode.clear();
-    m->lastFailure.clear();
+    setLastFailure(QString());
     m->scans->hold();
     const auto done = qScopeGuard([this] { m->scans->release(); });
     try {
@@ -457,7 +522,7 @@ QString Korvel::CheckPrinter()
             [this](const QString& key) { return iniValue(QStringLiteral("PRINTER"), key); },
             m->replyWait);
         if (!m->errCode.isEmpty())
-            m->lastFailure = codeMeaning(m->errCode);
+            setLastFailure(codeMeaning(m->errCode));
         return m->errCode;
     } catch (const serial::SerialError& e) {
         // A line that failed is opened afresh at the next check.
@@ -483,7 +548,7 @@ void Korvel::SetModel()
     // must not end the message display of the window that is open.
     const bool alreadyOpen = m->modelWindowOpen;
     m->modelWindowOpen = true;
-    maintenance::Model_Manage::showModal(*this);
+    maintenance::Model_Manage::showModal(*m->owner);
     m->modelWindowOpen = alreadyOpen;
 }
 
@@ -494,7 +559,10 @@ QString Korvel::SelectModel() const
 
 void Korvel::setSelectModel(const QString& model)
 {
+    if (model == m->selectModel)
+        return;
     m->selectModel = model;
+    emit selectedModelChanged(model);
 }
 
 void Korvel::ErrEvent(QString& Num)
@@ -504,7 +572,7 @@ void Korvel::ErrEvent(QString& Num)
 
 void Korvel::reportFailure(QString& Num, const QString& reason)
 {
-    m->lastFailure = reason.isEmpty() ? codeMeaning(Num) : reason;
+    setLastFailure(reason.isEmpty() ? codeMeaning(Num) : reason);
     raiseEvent(Num, m->lastFailure);
     if (m->modelWindowOpen)
         showOperatorMessage(Num);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "maintenance/ModelOwner.h"
+#include "common/Export.h"
 
 #include <QString>
 #include <QVariant>
@@ -38,7 +38,7 @@ namespace kvl
 
 // Thrown by GetLabel toward the host when a column of the found model record holds no value.
 // The control stays usable; the database objects stay open until the next ADOconn.
-class NullFieldError : public std::runtime_error
+class KVLLABEL_EXPORT NullFieldError : public std::runtime_error
 {
 public:
     using std::runtime_error::runtime_error;
@@ -47,11 +47,19 @@ public:
 // The label-printing control. A host places one on a window, puts SetPath, and calls
 // GetLabel for every finished module. Every fault is reported as a code through OnErrNumber;
 // connect with Qt::DirectConnection (the default for same-thread objects) so that a slot's
-// assignment to the argument reaches the control. Beside every OnErrNumber comes failed, with
-// the same code and the reason in words; it may be queued to another thread.
-class Korvel : public QWidget, public maintenance::ModelOwner
+// assignment to the argument reaches the control. Beside every by-reference event comes one
+// that takes values (scanned, errorRaised, failed), for hosts that queue them to another
+// thread or reach the control through its meta-object.
+class KVLLABEL_EXPORT Korvel : public QWidget
 {
     Q_OBJECT
+    // The settings folder (SetPath); notified when a put changes it.
+    Q_PROPERTY(QString folder READ SetPath WRITE setSetPath NOTIFY folderChanged)
+    // The model chosen in the maintenance window, or put by the host (SelectModel).
+    Q_PROPERTY(
+        QString selectedModel READ SelectModel WRITE setSelectModel NOTIFY selectedModelChanged)
+    // Why the last request failed, in words (lastFailure()).
+    Q_PROPERTY(QString lastFailure READ lastFailure NOTIFY lastFailureChanged)
 public:
     explicit Korvel(QWidget* parent = nullptr);
     ~Korvel() override;
@@ -67,15 +75,15 @@ public:
     // goes to that server instead, whatever Path says.
     void ADOconn(QVariant& Path, QString& SQL);
 
-    // Where this line keeps its models, from section [Database] of info.ini, read at each
-    // use: the folder's Korvel_DB.mdb, or the server of a libpq service. Throws
-    // database::DatabaseError for a Driver or Service that names no usable store.
-    database::ModelStore modelStore() const override;
-
     // Looks the model up and prints one label: "OK", "NG", or "" when the database could not
     // be opened or queried. Throws NullFieldError for a record with a null column.
     QString GetLabel(QString& Model, QString& ScanData, qint16& PrnQTY, QString& GlassID,
                      QString& Total_Weight);
+    // GetLabel for a host that passes values (QMetaObject::invokeMethod, a script): the
+    // arguments are copied into variables of its own, so what the label consumes of the glass
+    // IDs is not handed back. A copy count outside 16 bits is refused as a count of 0 is.
+    Q_INVOKABLE QString getLabel(const QString& model, const QString& scan, int copies,
+                                 const QString& glassIds, const QString& weight);
 
     // The journal of label requests, kept when the line's info.ini has [Journal] Value=True
     // (Korvel_Journal.db beside the model file, or table label_journal on the model server,
@@ -90,19 +98,16 @@ public:
     // The settings folder; "" means the folder of the loaded library. The first put opens the
     // scanner line from section "Scanner" of info.ini ("13" on failure).
     void setSetPath(const QString& folder);
-    QString SetPath() const override;
+    QString SetPath() const;
 
     // Shows the model-maintenance window modally; afterwards SelectModel holds the choice.
-    void SetModel();
+    Q_INVOKABLE void SetModel();
     QString SelectModel() const;
-    void setSelectModel(const QString& model) override;
+    void setSelectModel(const QString& model);
 
     // Raises OnErrNumber with Num and, while the maintenance window is open, shows the
     // message for "11", "15" and "17". failed carries what the code means (codeMeaning).
-    void ErrEvent(QString& Num) override;
-    // ErrEvent for a fault whose cause is known: failed and lastFailure carry reason, the
-    // message box keeps the code's own text.
-    void reportFailure(QString& Num, const QString& reason) override;
+    void ErrEvent(QString& Num);
 
     // Where labels go: the system's default printer unless the host sets another surface
     // (previewSurface of Preview.h writes PDF or PNG previews); nullptr goes back to the
@@ -115,11 +120,11 @@ public:
     // page) is ready. Writes no file, sends no job and nothing on the serial lines, raises no
     // code; a fault of the layout is left to the label that meets it. A host calls it once
     // its folder and surface are set, before the first module arrives.
-    void prepareLabel();
+    Q_INVOKABLE void prepareLabel();
 
     // The printer status check that every label runs first: the condition list, or "" (also
     // after a failure of the check itself, reported as "10" and "14"). For commissioning tools.
-    QString CheckPrinter();
+    Q_INVOKABLE QString CheckPrinter();
 
     serial::SerialPort& Scanner_Comm();
     serial::SerialPort& Printer_Comm();
@@ -145,37 +150,58 @@ signals:
     // device is back.
     void OnScanData(QString& Scan_Data);
     void OnErrNumber(QString& Number);
-    // Emitted right after every OnErrNumber: the code as the control raised it and why.
+    // Emitted right after every OnScanData, with the scan as it was read (a handler's
+    // assignment to OnScanData's argument does not reach it).
+    void scanned(const QString& scan);
+    // Emitted right after every OnErrNumber, with the code as the control raised it (a
+    // handler's assignment to OnErrNumber's argument does not reach it); then failed.
+    void errorRaised(const QString& code);
+    // Emitted right after every errorRaised: the same code and why.
     void failed(const QString& code, const QString& reason);
+    void folderChanged(const QString& folder);
+    void selectedModelChanged(const QString& model);
+    void lastFailureChanged(const QString& reason);
 
 private:
+    // Private members stay out of the library's interface, so that they may change freely.
     class Host;
+    class Owner;
     friend struct control::KorvelWaits;
+    // Where this line keeps its models, from section [Database] of info.ini, read at each
+    // use: the folder's Korvel_DB.mdb, or the server of a libpq service. Throws
+    // database::DatabaseError for a Driver or Service that names no usable store.
+    Q_DECL_HIDDEN database::ModelStore modelStore() const;
+    // ErrEvent for a fault whose cause is known: failed and lastFailure carry reason, the
+    // message box keeps the code's own text.
+    Q_DECL_HIDDEN void reportFailure(QString& Num, const QString& reason);
+    // Emits number by reference, then the code as it was and the reason by value.
+    Q_DECL_HIDDEN void emitCode(QString& number, const QString& reason);
+    Q_DECL_HIDDEN void setLastFailure(const QString& reason);
     // Stores code in ErrCode and raises it with its reason.
-    void raiseError(const QString& code, const QString& reason);
+    Q_DECL_HIDDEN void raiseError(const QString& code, const QString& reason);
     // Raises number (not ErrCode) with its reason.
-    void raiseEvent(QString& number, const QString& reason);
-    void readLineLogging() const;
-    void logRequest(const QString& model, const QString& serial, qint16 copies,
-                    const std::optional<QString>& answer, qint64 ms);
-    void showOperatorMessage(const QString& code);
-    QString iniValue(const QString& section, const QString& key) const;
+    Q_DECL_HIDDEN void raiseEvent(QString& number, const QString& reason);
+    Q_DECL_HIDDEN void readLineLogging() const;
+    Q_DECL_HIDDEN void logRequest(const QString& model, const QString& serial, qint16 copies,
+                                  const std::optional<QString>& answer, qint64 ms);
+    Q_DECL_HIDDEN void showOperatorMessage(const QString& code);
+    Q_DECL_HIDDEN QString iniValue(const QString& section, const QString& key) const;
     // Returns the recordset it opened, which stays valid whatever the host's handler of a
     // code does to the members. line is the line's model store when already read; without it
     // the store is read now.
-    std::shared_ptr<database::Recordset> adoConnect(const QString& path, const QString& sql,
-                                                    const QVariantList& values,
-                                                    const database::ModelStore* line = nullptr);
-    void deliverScan(const QString& collected);
-    void onScannerLost(const QString& reason);
-    render::PrintingSurface& surface();
+    Q_DECL_HIDDEN std::shared_ptr<database::Recordset>
+    adoConnect(const QString& path, const QString& sql, const QVariantList& values,
+               const database::ModelStore* line = nullptr);
+    Q_DECL_HIDDEN void deliverScan(const QString& collected);
+    Q_DECL_HIDDEN void onScannerLost(const QString& reason);
+    Q_DECL_HIDDEN render::PrintingSurface& surface();
     // The line's journal, made for the folder and model store of the moment; nullptr (the
     // fault logged) when it cannot be had.
-    control::Journal* journal();
-    bool journalKept() const;
-    control::RequestJournal& requestJournal();
+    Q_DECL_HIDDEN control::Journal* journal();
+    Q_DECL_HIDDEN bool journalKept() const;
+    Q_DECL_HIDDEN control::RequestJournal& requestJournal();
     // Writes the running request's row: pending before its label job, or its end.
-    void journalRequest(control::JournalRow row, bool pending);
+    Q_DECL_HIDDEN void journalRequest(control::JournalRow row, bool pending);
 
     struct Members;
     std::unique_ptr<Members> m;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/Export.h"
+
 #include "render/PrintingSurface.h"
 
 #include <QSizeF>
@@ -21,14 +23,14 @@ enum class PreviewFormat { Pdf, Png };
 // not multiply a preview. A label that cannot be written fails with code "100" as a print
 // would. Throws render::SurfaceError without a QGuiApplication (QApplication), for an empty
 // path, a dpi outside 50..1200 or a page outside 0..1000 mm.
-std::unique_ptr<render::PrintingSurface> previewSurface(const QString& path, PreviewFormat format,
-                                                        double dpi = 300.0,
-                                                        QSizeF pageMm = QSizeF(100.0, 130.0));
+KVLLABEL_EXPORT std::unique_ptr<render::PrintingSurface>
+previewSurface(const QString& path, PreviewFormat format, double dpi = 300.0,
+               QSizeF pageMm = QSizeF(100.0, 130.0));
 
 // The resolution of the default printer's default page in dots per inch (the queue named by
 // PRINTER, else the system's default), so that a preview can show the label in the printer's
 // own dots. Empty without a default printer, or when its page cannot be told (a queue
 // without a driver description, no print scheduler).
-std::optional<double> defaultPrinterDpi();
+KVLLABEL_EXPORT std::optional<double> defaultPrinterDpi();
 
 } // namespace kvl

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/Export.h"
+
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
@@ -14,7 +16,7 @@ namespace kvl::database
 enum class Dialect : int; // MasterSchema.h
 class ServerWatch;        // ServerWatch.h
 
-class DatabaseError : public std::runtime_error
+class KVLLABEL_EXPORT DatabaseError : public std::runtime_error
 {
 public:
     explicit DatabaseError(const QString& what) : std::runtime_error(what.toStdString()) {}
@@ -45,7 +47,7 @@ constexpr int statementTimeoutMs = 2000;
 constexpr std::chrono::milliseconds fileBusyWait{1000};
 
 // A statement refused because its Model is already in table Master.
-class DuplicateKeyError : public DatabaseError
+class KVLLABEL_EXPORT DuplicateKeyError : public DatabaseError
 {
 public:
     using DatabaseError::DatabaseError;
@@ -65,7 +67,7 @@ bool isDuplicateKey(const QSqlError& error);
 // label thus costs a look-up, not a password exchange. Every server connection carries TCP
 // keepalives and the answer bound of ServerWatch.h: one that stops answering ends within
 // serverAnswerBound, and its statement fails with stallReason().
-class Connection
+class KVLLABEL_EXPORT Connection
 {
 public:
     Connection();
@@ -107,12 +109,12 @@ public:
     QSqlDatabase database() const;
 
 private:
-    void openFile(const QString& path);
-    void openServer(const QString& service);
-    bool serverLinkReusable() const;
-    void dropServerLink();
-    QSqlDatabase driverDatabase(const QString& driver);
-    void execute(const QString& sql);
+    Q_DECL_HIDDEN void openFile(const QString& path);
+    Q_DECL_HIDDEN void openServer(const QString& service);
+    Q_DECL_HIDDEN bool serverLinkReusable() const;
+    Q_DECL_HIDDEN void dropServerLink();
+    Q_DECL_HIDDEN QSqlDatabase driverDatabase(const QString& driver);
+    Q_DECL_HIDDEN void execute(const QString& sql);
 
     QString m_name;
     QString m_connectionString;

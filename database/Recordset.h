@@ -22,7 +22,7 @@ enum LockType : int { adLockOptimistic = 3 };
 
 // A static recordset: all rows are read when it opens, so RecordCount is exact.
 // Failures throw DatabaseError.
-class Recordset
+class KVLLABEL_EXPORT Recordset
 {
 public:
     int State() const;
@@ -55,7 +55,7 @@ public:
     static constexpr int ClosedObjectError = 3704;
 
 private:
-    void requireOpen() const;
+    Q_DECL_HIDDEN void requireOpen() const;
 
     bool m_open = false;
     QStringList m_fields;
@@ -64,7 +64,7 @@ private:
 };
 
 // Error thrown by the members of a closed recordset.
-class ClosedObjectError : public DatabaseError
+class KVLLABEL_EXPORT ClosedObjectError : public DatabaseError
 {
 public:
     ClosedObjectError()

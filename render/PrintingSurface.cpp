@@ -18,6 +18,8 @@ void requireFinite(float value, const char* what)
 
 } // namespace
 
+PrintingSurface::~PrintingSurface() = default;
+
 void PrintingSurface::setCopies(qint16 copies)
 {
     if (copies < 1)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/Export.h"
+
 #include <QImage>
 #include <QString>
 
@@ -9,7 +11,7 @@
 namespace kvl::render
 {
 
-class SurfaceError : public std::runtime_error
+class KVLLABEL_EXPORT SurfaceError : public std::runtime_error
 {
 public:
     explicit SurfaceError(const QString& what) : std::runtime_error(what.toStdString()) {}
@@ -30,13 +32,14 @@ struct Picture {
 // most MaxFontPoints, a position or line end that is not finite, and a picture that is empty or
 // whose size is no number of twips (as a layout number is read) or negative. A surface sees
 // only values that passed, through the protected do... members.
-class PrintingSurface
+class KVLLABEL_EXPORT PrintingSurface
 {
 public:
     // Three feet: far beyond any label, and small enough that a glyph can still be rendered.
     static constexpr float MaxFontPoints = 2160.0f;
 
-    virtual ~PrintingSurface() = default;
+    // Defined in the library, so that the class's table of virtual functions is there once.
+    virtual ~PrintingSurface();
 
     void setCopies(qint16 copies);
     virtual void setPrintQuality(qint16 quality) = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/Export.h"
+
 #include <QObject>
 #include <QString>
 
@@ -22,7 +24,7 @@ enum class SerialFailure : int {
     PortClosed = 8018,      // operation that needs an open line
 };
 
-class SerialError : public std::runtime_error
+class KVLLABEL_EXPORT SerialError : public std::runtime_error
 {
 public:
     SerialError(SerialFailure failure, const QString& what)
@@ -41,7 +43,7 @@ private:
 using PortResolver = std::function<QString(int portNumber)>;
 
 // The serial-port component as the control drives it. Setters that fail throw SerialError.
-class SerialPort : public QObject
+class KVLLABEL_EXPORT SerialPort : public QObject
 {
     Q_OBJECT
 public:

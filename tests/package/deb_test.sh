@@ -62,9 +62,10 @@ for program in kvllabel kvllabel-host kvllabel-printer-sim; do
         fail "$program carries a library path: $(readelf -d "/usr/bin/$program" | grep PATH)"
     ! ldd "/usr/bin/$program" | grep -q 'not found' || fail "$program misses a library"
 done
-loaded=$(ldd /usr/bin/kvllabel | sed -n 's/.*libkvllabel.so.1 => \([^ ]*\) .*/\1/p')
+# The line station is a host of the shared library (the command line links the rooms).
+loaded=$(ldd /usr/bin/kvllabel-host | sed -n 's/.*libkvllabel.so.1 => \([^ ]*\) .*/\1/p')
 grep -qx "$(readlink -f "$loaded")" "$work/files" ||
-    fail "kvllabel does not load the installed library but $loaded"
+    fail "kvllabel-host does not load the installed library but $loaded"
 [ "$(run man -w kvllabel)" = /usr/share/man/man1/kvllabel.1.gz ] || fail "man kvllabel finds no page"
 
 examples=$(dirname "$(grep '/examples/line1$' "$work/files")")

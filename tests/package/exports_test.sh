@@ -1,22 +1,21 @@
 #!/bin/sh
-# The shipped library exports the product only: no test double, reply builder or test seam.
-# Usage: exports_test.sh LIBRARY
+# The shipped library exports exactly its public interface: the demangled names of its
+# dynamic symbols, without addresses and kinds, against the list beside this script. A change
+# of the interface is made on purpose, by updating the list:
+#   exports_test.sh LIBRARY --write
+# Usage: exports_test.sh LIBRARY [--write]
 set -eu
 lib="$1"
-symbols=$(nm -D --defined-only "$lib" | c++filt)
-if [ -z "$symbols" ]; then
-    echo "no exported symbols in $lib" >&2
+list="$(cd "$(dirname "$0")" && pwd)/exports.txt"
+actual=$(mktemp "${TMPDIR:-/tmp}/kvl-exports.XXXXXX")
+trap 'rm -f "$actual"' EXIT
+nm -D --defined-only "$lib" | c++filt | sed -E 's/^[0-9a-fA-F]* +[A-Za-z] +//' | LC_ALL=C sort >"$actual"
+if [ "${2:-}" = --write ]; then
+    cp "$actual" "$list"
+    exit 0
+fi
+if ! diff -u "$list" "$actual"; then
+    echo "the symbols exported by $lib differ from $list (- listed, + exported)" >&2
     exit 1
 fi
-echo "$symbols" | grep -q 'kvl::Korvel::GetLabel' || {
-    echo "$lib does not export the control" >&2
-    exit 1
-}
-found=$(echo "$symbols" |
-    grep -E 'RecordingSurface|buildStatusReply|printerStatusForLine|communicationField|PrinterStatus|setClock|KorvelWaits|kvl::test::' ||
-    true)
-if [ -n "$found" ]; then
-    echo "test support exported by $lib:" >&2
-    echo "$found" >&2
-    exit 1
-fi
+echo "$(wc -l <"$actual") exported symbols, as listed"

@@ -40,7 +40,7 @@ readme_block cpp >"$work/host/main.cpp"
 # A host's own headers that share names with the package's must not be taken for them.
 mkdir "$work/own"
 for name in Korvel Preview SerialPort Connection Recordset ModelOwner PrintingSurface IniFile \
-    ErrorCode OperatorMessage \
+    ErrorCode OperatorMessage Export \
     ComIdentity; do
     echo "#error \"the host's own $name.h was included\"" >"$work/own/$name.h"
 done

@@ -1,65 +1,184 @@
 #include "HostWindow.h"
 
-#include "control/Korvel.h"
+#include "LineJournal.h"
+#include "StationWords.h"
 
+#include "common/ErrorCode.h"
+#include "common/ValueText.h"
+#include "control/Korvel.h"
+#include "settings/IniFile.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTime>
+#include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <exception>
 
 namespace kvl::tools
 {
 
+namespace
+{
+
+enum Column { Time, Serial, Model, Outcome, Reason, Columns };
+
+// Scanners end a scan with CR, LF or both, some with other control characters: none of them
+// is part of a serial.
+QString cleanScan(const QString& scan)
+{
+    QString serial;
+    for (const QChar c : scan)
+        if (!c.isSpace() && c.category() != QChar::Other_Control)
+            serial += c;
+    return serial;
+}
+
+QString iniOf(const QString& folder)
+{
+    return QDir(folder).filePath(QStringLiteral("info.ini"));
+}
+
+} // namespace
+
 HostWindow::HostWindow(const QString& folder, QWidget* parent)
     : QWidget(parent), m_control(new Korvel(this)), m_folder(new QLineEdit(folder)),
-      m_model(new QLineEdit), m_serial(new QLineEdit), m_qty(new QSpinBox), m_glass(new QLineEdit),
-      m_weight(new QLineEdit), m_log(new QPlainTextEdit)
+      m_model(new QComboBox), m_serial(new QLineEdit), m_qty(new QSpinBox), m_glass(new QLineEdit),
+      m_weight(new QLineEdit), m_journalNotice(new QLabel),
+      m_journalOn(new QPushButton(QStringLiteral("기록 켜기"))), m_printerState(new QLabel),
+      m_scannerState(new QLabel), m_storeState(new QLabel), m_labels(new QTableWidget(0, Columns)),
+      m_counts(new QLabel), m_refresh(new QTimer(this)), m_countDay(QDate::currentDate())
 {
-    setWindowTitle(QStringLiteral("KvlLabel host"));
+    setWindowTitle(QStringLiteral("KvlLabel 라벨 스테이션"));
+    setMinimumSize(640, 480);
+    m_control->hide();
+    m_model->setEditable(true);
+    m_model->setInsertPolicy(QComboBox::NoInsert);
+    m_model->setMinimumContentsLength(20);
     m_qty->setRange(1, 99);
-    m_log->setReadOnly(true);
+    m_serial->setObjectName(QStringLiteral("serial"));
+    m_model->setObjectName(QStringLiteral("model"));
+    m_glass->setObjectName(QStringLiteral("glass"));
+    m_weight->setObjectName(QStringLiteral("weight"));
+    m_journalOn->setObjectName(QStringLiteral("journalOn"));
+    m_journalNotice->setObjectName(QStringLiteral("journalNotice"));
+    m_journalNotice->setWordWrap(true);
+    m_journalNotice->setStyleSheet(QStringLiteral("color: #a00000; font-weight: bold;"));
+    m_labels->setObjectName(QStringLiteral("labels"));
+    m_labels->setHorizontalHeaderLabels({QStringLiteral("시간"), QStringLiteral("제조번호"),
+                                         QStringLiteral("모델"), QStringLiteral("결과"),
+                                         QStringLiteral("사유")});
+    m_labels->horizontalHeader()->setStretchLastSection(true);
+    m_labels->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_labels->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_labels->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_labels->verticalHeader()->hide();
+    m_counts->setObjectName(QStringLiteral("counts"));
+
+    auto* apply = new QPushButton(QStringLiteral("폴더 적용"));
+    auto* models = new QPushButton(QStringLiteral("모델 관리..."));
+    auto* print = new QPushButton(QStringLiteral("라벨 인쇄"));
+    auto* reprint = new QPushButton(QStringLiteral("재인쇄"));
+    reprint->setObjectName(QStringLiteral("reprint"));
+    // Enter in the serial field prints; no button takes it from there.
+    for (QPushButton* button : {apply, models, print, reprint, m_journalOn})
+        button->setAutoDefault(false);
+
+    auto* folderRow = new QHBoxLayout;
+    folderRow->addWidget(m_folder, 1);
+    folderRow->addWidget(apply);
+    auto* modelRow = new QHBoxLayout;
+    modelRow->addWidget(m_model, 1);
+    modelRow->addWidget(models);
+    auto* serialRow = new QHBoxLayout;
+    serialRow->addWidget(m_serial, 1);
+    serialRow->addWidget(print);
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Line folder"), m_folder);
-    form->addRow(QStringLiteral("Model"), m_model);
-    form->addRow(QStringLiteral("Serial"), m_serial);
-    form->addRow(QStringLiteral("Copies"), m_qty);
-    form->addRow(QStringLiteral("Glass IDs (A;B;)"), m_glass);
-    form->addRow(QStringLiteral("Total weight"), m_weight);
+    form->addRow(QStringLiteral("라인 폴더"), folderRow);
+    form->addRow(QStringLiteral("모델"), modelRow);
+    form->addRow(QStringLiteral("제조번호"), serialRow);
+    form->addRow(QStringLiteral("매수"), m_qty);
+    form->addRow(QStringLiteral("유리 ID (A;B;)"), m_glass);
+    form->addRow(QStringLiteral("총중량"), m_weight);
 
-    auto* apply = new QPushButton(QStringLiteral("Set folder"));
-    auto* print = new QPushButton(QStringLiteral("Print label"));
-    auto* models = new QPushButton(QStringLiteral("Models..."));
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(apply);
-    buttons->addWidget(print);
-    buttons->addWidget(models);
+    auto* journalRow = new QHBoxLayout;
+    journalRow->addWidget(m_journalNotice, 1);
+    journalRow->addWidget(m_journalOn);
+
+    auto* state = new QGroupBox(QStringLiteral("라인 상태"));
+    auto* stateForm = new QFormLayout(state);
+    stateForm->addRow(QStringLiteral("프린터"), m_printerState);
+    stateForm->addRow(QStringLiteral("스캐너"), m_scannerState);
+    stateForm->addRow(QStringLiteral("모델 저장소"), m_storeState);
+
+    auto* listRow = new QHBoxLayout;
+    listRow->addWidget(m_counts, 1);
+    listRow->addWidget(reprint);
 
     auto* layout = new QVBoxLayout(this);
+    layout->addLayout(journalRow);
     layout->addLayout(form);
-    layout->addLayout(buttons);
-    layout->addWidget(m_log);
+    layout->addWidget(state);
+    layout->addWidget(m_labels, 1);
+    layout->addLayout(listRow);
+
+    // The operator's way through the window: the serial first, then what goes with it.
+    setTabOrder(m_serial, print);
+    setTabOrder(print, m_model);
+    setTabOrder(m_model, models);
+    setTabOrder(models, m_qty);
+    setTabOrder(m_qty, m_glass);
+    setTabOrder(m_glass, m_weight);
+    setTabOrder(m_weight, m_labels);
+    setTabOrder(m_labels, reprint);
+    setTabOrder(reprint, m_folder);
+    setTabOrder(m_folder, apply);
+    setTabOrder(apply, m_journalOn);
 
     connect(apply, &QPushButton::clicked, this, &HostWindow::applyFolder);
-    connect(print, &QPushButton::clicked, this, &HostWindow::printLabel);
+    connect(m_folder, &QLineEdit::returnPressed, this, &HostWindow::applyFolder);
+    connect(print, &QPushButton::clicked, this, &HostWindow::printTyped);
+    connect(m_serial, &QLineEdit::returnPressed, this, &HostWindow::printTyped);
     connect(models, &QPushButton::clicked, this, &HostWindow::chooseModel);
-    // The operator reads why beside the code.
+    connect(reprint, &QPushButton::clicked, this, &HostWindow::reprintChosen);
+    connect(m_journalOn, &QPushButton::clicked, this, &HostWindow::switchJournalOn);
+    connect(m_control, &Korvel::scanned, this, [this](const QString& scan) {
+        const QString serial = cleanScan(scan);
+        if (serial.isEmpty())
+            return;
+        m_serial->setText(serial);
+        printSerial(serial);
+    });
     connect(m_control, &Korvel::failed, this, [this](const QString& code, const QString& reason) {
-        log(QStringLiteral("error code %1: %2").arg(code, reason));
+        if (code == codeText(ErrorCode::ScannerLine)) {
+            m_scannerLost = true;
+            refreshState();
+        }
+        if (m_busy) {
+            m_requestCode = code;
+            m_requestReason = reason;
+        }
     });
-    connect(m_control, &Korvel::OnScanData, this, [this](QString& scan) {
-        const QString serial = scan.trimmed();
-        log(QStringLiteral("scan ") + serial);
-        if (!serial.isEmpty())
-            m_serial->setText(serial);
-    });
+    connect(m_refresh, &QTimer::timeout, this, &HostWindow::refreshState);
+    m_refresh->start(5000);
 
+    m_serial->setFocus();
     if (!folder.isEmpty())
         applyFolder();
+    else
+        showJournalState();
 }
 
 void HostWindow::applyFolder()
@@ -68,35 +187,182 @@ void HostWindow::applyFolder()
     // The first module's label then costs what every label costs.
     m_control->prepareLabel();
     m_folder->setText(m_control->SetPath());
-    log(QStringLiteral("folder ") + m_control->SetPath());
+    m_scannerLost = m_control->lastFailure().startsWith(QLatin1String("the scanner line"));
+    showJournalState();
+    refreshState();
 }
 
-void HostWindow::printLabel()
+void HostWindow::showJournalState()
 {
-    QString model = m_model->text();
-    QString serial = m_serial->text();
+    const bool on = lineJournalOn(m_control->SetPath());
+    m_journalNotice->setText(
+        on ? QString()
+           : QStringLiteral("이 라인은 라벨 기록(저널)이 꺼져 있습니다: 인쇄한 제조번호가 "
+                            "남지 않고, 재인쇄와 중복 확인을 할 수 없습니다."));
+    m_journalNotice->setVisible(!on);
+    m_journalOn->setVisible(!on);
+}
+
+void HostWindow::switchJournalOn()
+{
+    const QString problem = switchLineJournalOn(m_control->SetPath());
+    if (!problem.isEmpty())
+        QMessageBox::warning(this, windowTitle(),
+                             QStringLiteral("라벨 기록을 켤 수 없습니다.\n") + problem);
+    showJournalState();
+}
+
+void HostWindow::printTyped()
+{
+    printSerial(cleanScan(m_serial->text()));
+}
+
+bool HostWindow::askRepeat(const QString& serial)
+{
+    QMessageBox box(QMessageBox::Question, windowTitle(),
+                    QStringLiteral("제조번호 %1 의 라벨은 이미 인쇄되었습니다.\n다시 "
+                                   "인쇄하시겠습니까?")
+                        .arg(serial),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setObjectName(QStringLiteral("repeatQuestion"));
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("예"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("아니요"));
+    return box.exec() == QMessageBox::Yes;
+}
+
+void HostWindow::printSerial(const QString& serial)
+{
+    if (serial.isEmpty())
+        return;
+    // A module scanned while the operator is asked about the one before it (or while a label
+    // runs) is printed after it: labels come out in the order of the modules.
+    m_waiting << serial;
+    if (m_busy || m_asking)
+        return;
+    while (!m_waiting.isEmpty())
+        printNext(m_waiting.takeFirst());
+}
+
+void HostWindow::printNext(const QString& serial)
+{
+    if (m_control->wasPrinted(serial)) {
+        m_asking = true;
+        const bool again = askRepeat(serial);
+        m_asking = false;
+        if (!again)
+            return;
+    }
+    QString model = m_model->currentText().trimmed();
+    QString scan = serial;
     qint16 qty = static_cast<qint16>(m_qty->value());
     QString glass = m_glass->text();
     QString weight = m_weight->text();
+    m_busy = true;
+    m_requestCode.clear();
+    m_requestReason.clear();
+    QString answer;
     try {
-        const QString answer = m_control->GetLabel(model, serial, qty, glass, weight);
-        log(QStringLiteral("label %1: %2").arg(model, answer.isEmpty() ? "(no answer)" : answer));
+        answer = m_control->GetLabel(model, scan, qty, glass, weight);
     } catch (const std::exception& e) {
-        log(QStringLiteral("label %1 failed: %2").arg(model, QString::fromUtf8(e.what())));
+        m_requestReason = QString::fromUtf8(e.what());
     }
+    m_busy = false;
+    // What the label consumed of the glass IDs is gone from the field.
     m_glass->setText(glass);
+    addRow(serial, model, answer, m_requestReason, false);
+    m_serial->selectAll();
+}
+
+void HostWindow::reprintChosen()
+{
+    const int row = m_labels->currentRow();
+    if (row < 0 || m_busy)
+        return;
+    const QString serial = m_labels->item(row, Serial)->text();
+    m_busy = true;
+    m_requestCode.clear();
+    m_requestReason.clear();
+    QString answer;
+    try {
+        answer = m_control->reprint(serial);
+    } catch (const std::exception& e) {
+        m_requestReason = QString::fromUtf8(e.what());
+    }
+    m_busy = false;
+    addRow(serial, m_labels->item(row, Model)->text(), answer, m_requestReason, true);
+}
+
+void HostWindow::addRow(const QString& serial, const QString& model, const QString& answer,
+                        const QString& reason, bool reprint)
+{
+    const bool ok = answer == QLatin1String("OK");
+    const QDate today = QDate::currentDate();
+    if (today != m_countDay) {
+        m_countDay = today;
+        m_goodToday = m_failedToday = 0;
+    }
+    ++(ok ? m_goodToday : m_failedToday);
+    m_counts->setText(
+        QStringLiteral("오늘: 정상 %1 / 실패 %2").arg(m_goodToday).arg(m_failedToday));
+
+    QString outcome = ok ? QStringLiteral("정상") : QStringLiteral("실패");
+    if (reprint)
+        outcome += QStringLiteral(" (재인쇄)");
+    QString why;
+    if (!ok) {
+        why = codeWords(m_requestCode);
+        const QString detail = reason.isEmpty() ? m_control->lastFailure() : reason;
+        if (!detail.isEmpty())
+            why = why.isEmpty() ? detail : why + QStringLiteral(": ") + detail;
+    }
+    m_labels->insertRow(0);
+    const QStringList cells{QTime::currentTime().toString(QStringLiteral("HH:mm:ss")), serial,
+                            model, outcome, why};
+    for (int column = 0; column < Columns; ++column)
+        m_labels->setItem(0, column, new QTableWidgetItem(cells[column]));
+    // The list is of this session's last labels, not all of them.
+    while (m_labels->rowCount() > 200)
+        m_labels->removeRow(m_labels->rowCount() - 1);
 }
 
 void HostWindow::chooseModel()
 {
     m_control->SetModel();
-    if (!m_control->SelectModel().isEmpty())
-        m_model->setText(m_control->SelectModel());
+    const QString model = m_control->SelectModel();
+    if (model.isEmpty())
+        return;
+    if (m_model->findText(model) < 0)
+        m_model->addItem(model);
+    m_model->setCurrentText(model);
 }
 
-void HostWindow::log(const QString& line)
+void HostWindow::refreshState()
 {
-    m_log->appendPlainText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss ")) + line);
+    // A running label owns the lines; the state waits for the next tick.
+    if (m_busy)
+        return;
+    const QString ini = iniOf(m_control->SetPath());
+    const QString driver =
+        settings::GetIniValue(QStringLiteral("Database"), QStringLiteral("Driver"), ini);
+    const QString service =
+        settings::GetIniValue(QStringLiteral("Database"), QStringLiteral("Service"), ini);
+    m_storeState->setText(driver.isEmpty() ? QStringLiteral("파일 (Korvel_DB.mdb)")
+                                           : QStringLiteral("서버 (%1 %2)").arg(driver, service));
+    m_scannerState->setText(m_scannerLost ? QStringLiteral("연결 끊김") : QStringLiteral("연결됨"));
+    if (!isSwitchOn(
+            settings::GetIniValue(QStringLiteral("PRINTER"), QStringLiteral("STATUS_CHK"), ini))) {
+        m_printerState->setText(QStringLiteral("상태 확인 안 함 (STATUS_CHK)"));
+        return;
+    }
+    const QString conditions = m_control->CheckPrinter();
+    if (conditions.isEmpty())
+        m_printerState->setText(m_control->lastFailure().isEmpty()
+                                    ? QStringLiteral("정상")
+                                    : QStringLiteral("상태 확인 실패"));
+    else
+        m_printerState->setText(codeWords(conditions));
 }
 
 } // namespace kvl::tools

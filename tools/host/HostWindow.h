@@ -1,10 +1,16 @@
 #pragma once
 
+#include <QDate>
+#include <QStringList>
 #include <QWidget>
 
+class QComboBox;
+class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
+class QPushButton;
 class QSpinBox;
+class QTableWidget;
+class QTimer;
 
 namespace kvl
 {
@@ -14,26 +20,58 @@ class Korvel;
 namespace kvl::tools
 {
 
+// The line station: carries the control, prints a label for every scanned module, lists the
+// labels of this session and shows the state of the line.
 class HostWindow : public QWidget
 {
     Q_OBJECT
 public:
     explicit HostWindow(const QString& folder, QWidget* parent = nullptr);
 
+    Korvel* control() const { return m_control; }
+    // Prints the label of serial for the chosen model, as a scan does: "" (an empty serial, or
+    // a repeated one the operator did not want again) prints nothing.
+    void printSerial(const QString& serial);
+
 private:
     void applyFolder();
-    void printLabel();
+    void printTyped();
+    void reprintChosen();
     void chooseModel();
-    void log(const QString& line);
+    void switchJournalOn();
+    void showJournalState();
+    void refreshState();
+    void addRow(const QString& serial, const QString& model, const QString& answer,
+                const QString& reason, bool reprint);
+    bool askRepeat(const QString& serial);
+    void printNext(const QString& serial);
 
     Korvel* m_control;
     QLineEdit* m_folder;
-    QLineEdit* m_model;
+    QComboBox* m_model;
     QLineEdit* m_serial;
     QSpinBox* m_qty;
     QLineEdit* m_glass;
     QLineEdit* m_weight;
-    QPlainTextEdit* m_log;
+    QLabel* m_journalNotice;
+    QPushButton* m_journalOn;
+    QLabel* m_printerState;
+    QLabel* m_scannerState;
+    QLabel* m_storeState;
+    QTableWidget* m_labels;
+    QLabel* m_counts;
+    QTimer* m_refresh;
+    // A label request is running: the state refresh waits, the codes raised belong to it.
+    bool m_busy = false;
+    // The repeat question is open; the serials scanned meanwhile, in order.
+    bool m_asking = false;
+    QStringList m_waiting;
+    QString m_requestCode;
+    QString m_requestReason;
+    bool m_scannerLost = false;
+    QDate m_countDay;
+    int m_goodToday = 0;
+    int m_failedToday = 0;
 };
 
 } // namespace kvl::tools

@@ -1,0 +1,208 @@
+// The station window as an operator meets it: scans from a pseudo-terminal print labels to a
+// PNG preview and fill the list, repeated serials ask first, a line without its journal says so.
+#include "tools/host/HostWindow.h"
+#include "tools/host/LineJournal.h"
+
+#include "control/Korvel.h"
+#include "control/Preview.h"
+#include "tests/support/BarcodeReader.h"
+#include "tests/support/ExampleLine.h"
+#include "tests/support/Pty.h"
+#include "tests/support/TestFolder.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QtTest>
+
+using namespace kvl;
+using namespace kvl::test;
+
+namespace
+{
+
+const QString kModel = QStringLiteral("KM-450M-144H");
+const QString kSerial = QStringLiteral("KM450M2612000123");
+const QString kOther = QStringLiteral("KM450M2612000124");
+
+// The example line with its scanner on the pseudo-terminal; replace turns parts of its
+// info.ini into others (its journal off, say).
+void makeLine(const TestFolder& folder, const Pty& scanner,
+              const QList<std::pair<QByteArray, QByteArray>>& replace = {})
+{
+    makeExampleLine(folder);
+    QByteArray ini = readAll(folder.file(QStringLiteral("info.ini")));
+    ini.replace("COM3=/dev/ttyUSB0", "COM3=" + scanner.slavePath().toUtf8());
+    for (const auto& [from, to] : replace)
+        ini.replace(from, to);
+    folder.write(QStringLiteral("info.ini"), ini);
+}
+
+// A station on the folder printing to preview, with the example request's model and data.
+struct Station {
+    tools::HostWindow window;
+    QString preview;
+
+    Station(const TestFolder& folder)
+        : window(folder.path()), preview(folder.file(QStringLiteral("label.png")))
+    {
+        window.control()->setPrintingSurface(previewSurface(preview, PreviewFormat::Png));
+        const ExampleRequest request;
+        window.findChild<QComboBox*>(QStringLiteral("model"))->setCurrentText(request.model);
+        window.findChild<QLineEdit*>(QStringLiteral("weight"))->setText(request.weight);
+        window.show();
+    }
+    QTableWidget* labels() const
+    {
+        return window.findChild<QTableWidget*>(QStringLiteral("labels"));
+    }
+    QString cell(int row, int column) const { return labels()->item(row, column)->text(); }
+};
+
+// Answers the repeat question, when it comes, with a key or a click.
+struct Answerer {
+    QTimer timer;
+    int asked = 0;
+    Answerer(const QString& answer)
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this, answer] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(widget);
+                if (!box || !box->isVisible() ||
+                    box->objectName() != QLatin1String("repeatQuestion"))
+                    continue;
+                ++asked;
+                if (answer == QLatin1String("Yes"))
+                    box->button(QMessageBox::Yes)->click();
+                else
+                    QTest::keyClick(box, answer == QLatin1String("Escape") ? Qt::Key_Escape
+                                                                           : Qt::Key_Return);
+            }
+        });
+        timer.start(50);
+    }
+};
+
+} // namespace
+
+class TestStation : public QObject
+{
+    Q_OBJECT
+private slots:
+    // An empty scan before a real one: the real one makes the label and the only row, with no
+    // click.
+    void scanPrintsAndLists()
+    {
+        Pty scanner;
+        TestFolder folder;
+        makeLine(folder, scanner);
+        Station station(folder);
+        QCOMPARE(station.labels()->rowCount(), 0);
+
+        scanner.write("\r\n \t\r\n");
+        scanner.write(kSerial.toUtf8() + "\r\n");
+        QTRY_COMPARE_WITH_TIMEOUT(station.labels()->rowCount(), 1, 10000);
+        QCOMPARE(station.cell(0, 1), kSerial);
+        QCOMPARE(station.cell(0, 2), kModel);
+        QCOMPARE(station.cell(0, 3), QStringLiteral("정상"));
+        QCOMPARE(decodeBarcodes(station.preview), kSerial);
+        QVERIFY(station.window.control()->wasPrinted(kSerial));
+        QVERIFY(station.window.findChild<QLabel*>(QStringLiteral("counts"))
+                    ->text()
+                    .contains(QStringLiteral("정상 1 / 실패 0")));
+    }
+
+    void repeatedSerialAsks_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("printedAgain");
+        QTest::newRow("Yes") << "Yes" << true;
+        QTest::newRow("Enter takes No") << "Enter" << false;
+        QTest::newRow("Escape") << "Escape" << false;
+    }
+    void repeatedSerialAsks()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, printedAgain);
+        Pty scanner;
+        TestFolder folder;
+        makeLine(folder, scanner);
+        Station station(folder);
+        scanner.write(kSerial.toUtf8() + "\r\n");
+        QTRY_COMPARE_WITH_TIMEOUT(station.labels()->rowCount(), 1, 10000);
+
+        Answerer answerer(answer);
+        QVERIFY(QFile::remove(station.preview));
+        scanner.write(kSerial.toUtf8() + "\r\n");
+        // A new serial after it: once its row is there, the repeated one was dealt with.
+        scanner.write(kOther.toUtf8() + "\r\n");
+        QTRY_COMPARE_WITH_TIMEOUT(station.cell(0, 1), kOther, 10000);
+        QCOMPARE(answerer.asked, 1);
+        QCOMPARE(station.labels()->rowCount(), printedAgain ? 3 : 2);
+        if (printedAgain)
+            QCOMPARE(station.cell(1, 1), kSerial);
+        QCOMPARE(decodeBarcodes(station.preview), kOther);
+    }
+
+    // A line without its journal says so; the switch turns it on in info.ini, keeping the rest
+    // of the file, and the next label is in the journal.
+    void journalOffNotice()
+    {
+        Pty scanner;
+        TestFolder folder;
+        makeLine(folder, scanner, {{"[Journal]", "[JournalOld]"}});
+        const QByteArray before = readAll(folder.file(QStringLiteral("info.ini")));
+        Station station(folder);
+        auto* notice = station.window.findChild<QLabel*>(QStringLiteral("journalNotice"));
+        auto* switchOn = station.window.findChild<QPushButton*>(QStringLiteral("journalOn"));
+        QVERIFY(notice->isVisible());
+        QVERIFY(notice->text().contains(QStringLiteral("꺼져")));
+        QVERIFY(switchOn->isVisible());
+
+        QTest::mouseClick(switchOn, Qt::LeftButton);
+        QVERIFY(!notice->isVisible());
+        QVERIFY(!switchOn->isVisible());
+        const QByteArray after = readAll(folder.file(QStringLiteral("info.ini")));
+        QVERIFY(after.startsWith(before));
+        QCOMPARE(after.mid(before.size()), QByteArray("[Journal]\nValue=True\n"));
+        QVERIFY(tools::lineJournalOn(folder.path()));
+
+        scanner.write(kSerial.toUtf8() + "\r\n");
+        QTRY_COMPARE_WITH_TIMEOUT(station.labels()->rowCount(), 1, 10000);
+        QVERIFY(station.window.control()->wasPrinted(kSerial));
+    }
+
+    // The switch sets the Value of a [Journal] section that has one, and gives one to a
+    // section without it, before the next section.
+    void switchKeepsTheSection_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("Value=False")
+            << QByteArray("[A]\r\nk=1\r\n[journal]\r\n value = False\r\n[B]\r\n")
+            << QByteArray("[A]\r\nk=1\r\n[journal]\r\nValue=True\r\n[B]\r\n");
+        QTest::newRow("no Value") << QByteArray("[Journal]\n;x\n[B]\nValue=False\n")
+                                  << QByteArray("[Journal]\n;x\nValue=True\n[B]\nValue=False\n");
+        QTest::newRow("no end of line")
+            << QByteArray("[A]\nk=1") << QByteArray("[A]\nk=1\n[Journal]\nValue=True\n");
+    }
+    void switchKeepsTheSection()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(QByteArray, expected);
+        TestFolder folder;
+        folder.write(QStringLiteral("info.ini"), ini);
+        QVERIFY(!tools::lineJournalOn(folder.path()));
+        QCOMPARE(tools::switchLineJournalOn(folder.path()), QString());
+        QCOMPARE(readAll(folder.file(QStringLiteral("info.ini"))), expected);
+        QVERIFY(tools::lineJournalOn(folder.path()));
+    }
+};
+
+QTEST_MAIN(TestStation)
+#include "tst_station.moc"

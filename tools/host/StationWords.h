@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+namespace kvl::tools
+{
+
+// What a code raised by the control means, in the operator's words (Korean): the printer's
+// conditions of a condition list ("용지 없음, 헤드 열림"), the meaning of an error code; "" for
+// a text that is no code.
+QString codeWords(const QString& code);
+
+} // namespace kvl::tools

@@ -7,6 +7,7 @@
 #include "control/Preview.h"
 #include "tests/support/BarcodeReader.h"
 #include "tests/support/ExampleLine.h"
+#include "tests/support/PrinterSim.h"
 #include "tests/support/Pty.h"
 #include "tests/support/TestFolder.h"
 
@@ -20,6 +21,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <memory>
+
 using namespace kvl;
 using namespace kvl::test;
 
@@ -32,12 +35,12 @@ const QString kOther = QStringLiteral("KM450M2612000124");
 
 // The example line with its scanner on the pseudo-terminal; replace turns parts of its
 // info.ini into others (its journal off, say).
-void makeLine(const TestFolder& folder, const Pty& scanner,
+void makeLine(const TestFolder& folder, const QString& scanner,
               const QList<std::pair<QByteArray, QByteArray>>& replace = {})
 {
     makeExampleLine(folder);
     QByteArray ini = readAll(folder.file(QStringLiteral("info.ini")));
-    ini.replace("COM3=/dev/ttyUSB0", "COM3=" + scanner.slavePath().toUtf8());
+    ini.replace("COM3=/dev/ttyUSB0", "COM3=" + scanner.toUtf8());
     for (const auto& [from, to] : replace)
         ini.replace(from, to);
     folder.write(QStringLiteral("info.ini"), ini);
@@ -88,6 +91,32 @@ struct Answerer {
     }
 };
 
+// A scanner behind a symbolic link, as udev names a USB adapter: pulled out (device and link
+// gone) and plugged in again at the same link.
+struct LinkedScanner {
+    QString link;
+    std::unique_ptr<Pty> pty;
+
+    explicit LinkedScanner(const QString& at) : link(at) { plugIn(); }
+    void plugIn()
+    {
+        pty = std::make_unique<Pty>();
+        QFile::remove(link);
+        if (!QFile::link(pty->slavePath(), link))
+            qFatal("cannot link the scanner");
+    }
+    void pullOut()
+    {
+        pty->closeMaster();
+        QFile::remove(link);
+    }
+};
+
+QString stateText(const Station& station, const char* name)
+{
+    return station.window.findChild<QLabel*>(QString::fromLatin1(name))->text();
+}
+
 } // namespace
 
 class TestStation : public QObject
@@ -100,7 +129,7 @@ private slots:
     {
         Pty scanner;
         TestFolder folder;
-        makeLine(folder, scanner);
+        makeLine(folder, scanner.slavePath());
         Station station(folder);
         QCOMPARE(station.labels()->rowCount(), 0);
 
@@ -131,7 +160,7 @@ private slots:
         QFETCH(bool, printedAgain);
         Pty scanner;
         TestFolder folder;
-        makeLine(folder, scanner);
+        makeLine(folder, scanner.slavePath());
         Station station(folder);
         scanner.write(kSerial.toUtf8() + "\r\n");
         QTRY_COMPARE_WITH_TIMEOUT(station.labels()->rowCount(), 1, 10000);
@@ -155,7 +184,7 @@ private slots:
     {
         Pty scanner;
         TestFolder folder;
-        makeLine(folder, scanner, {{"[Journal]", "[JournalOld]"}});
+        makeLine(folder, scanner.slavePath(), {{"[Journal]", "[JournalOld]"}});
         const QByteArray before = readAll(folder.file(QStringLiteral("info.ini")));
         Station station(folder);
         auto* notice = station.window.findChild<QLabel*>(QStringLiteral("journalNotice"));
@@ -175,6 +204,48 @@ private slots:
         scanner.write(kSerial.toUtf8() + "\r\n");
         QTRY_COMPARE_WITH_TIMEOUT(station.labels()->rowCount(), 1, 10000);
         QVERIFY(station.window.control()->wasPrinted(kSerial));
+    }
+
+    // The printer's condition in words: at a glance from the window's own status check, and as
+    // the reason of the label it stopped.
+    void printerPaperOutInWords()
+    {
+        PrinterSim printer({QStringLiteral("--paper-out")});
+        QVERIFY2(!printer.device().isEmpty(), "the printer simulator did not start");
+        Pty scanner;
+        TestFolder folder;
+        makeLine(folder, scanner.slavePath(),
+                 {{"COM1=/dev/ttyS0", "COM1=" + printer.device().toUtf8()},
+                  {"STATUS_CHK=False", "STATUS_CHK=True"}});
+        Station station(folder);
+        QTRY_COMPARE_WITH_TIMEOUT(stateText(station, "printerState"), QStringLiteral("용지 없음"),
+                                  10000);
+        scanner.write(kSerial.toUtf8() + "\r\n");
+        QTRY_COMPARE_WITH_TIMEOUT(station.labels()->rowCount(), 1, 10000);
+        QCOMPARE(station.cell(0, 3), QStringLiteral("실패"));
+        QVERIFY2(station.cell(0, 4).startsWith(QStringLiteral("용지 없음")),
+                 qPrintable(station.cell(0, 4)));
+        QVERIFY(!QFile::exists(station.preview));
+        QVERIFY(!station.window.control()->wasPrinted(kSerial));
+    }
+
+    // The scanner pulled out and plugged in again: shown lost, then back, and its scans print.
+    void scannerLostAndBack()
+    {
+        TestFolder folder;
+        LinkedScanner scanner(folder.file(QStringLiteral("scanner")));
+        makeLine(folder, scanner.link);
+        Station station(folder);
+        QCOMPARE(stateText(station, "scannerState"), QStringLiteral("연결됨"));
+        scanner.pullOut();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            stateText(station, "scannerState").startsWith(QStringLiteral("연결 끊김")), 10000);
+        scanner.plugIn();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            stateText(station, "scannerState").startsWith(QStringLiteral("다시 연결됨")), 15000);
+        scanner.pty->write(kSerial.toUtf8() + "\r\n");
+        QTRY_COMPARE_WITH_TIMEOUT(station.labels()->rowCount(), 1, 10000);
+        QCOMPARE(station.cell(0, 3), QStringLiteral("정상"));
     }
 
     // The switch sets the Value of a [Journal] section that has one, and gives one to a

@@ -6,11 +6,13 @@
 #include "common/ErrorCode.h"
 #include "common/ValueText.h"
 #include "control/Korvel.h"
+#include "serial/SerialPort.h"
 #include "settings/IniFile.h"
 
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -85,6 +87,9 @@ HostWindow::HostWindow(const QString& folder, QWidget* parent)
     m_labels->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_labels->verticalHeader()->hide();
     m_counts->setObjectName(QStringLiteral("counts"));
+    m_printerState->setObjectName(QStringLiteral("printerState"));
+    m_scannerState->setObjectName(QStringLiteral("scannerState"));
+    m_storeState->setObjectName(QStringLiteral("storeState"));
 
     auto* apply = new QPushButton(QStringLiteral("폴더 적용"));
     auto* models = new QPushButton(QStringLiteral("모델 관리..."));
@@ -156,23 +161,25 @@ HostWindow::HostWindow(const QString& folder, QWidget* parent)
     connect(m_journalOn, &QPushButton::clicked, this, &HostWindow::switchJournalOn);
     connect(m_control, &Korvel::scanned, this, [this](const QString& scan) {
         const QString serial = cleanScan(scan);
+        showScannerState();
         if (serial.isEmpty())
             return;
         m_serial->setText(serial);
         printSerial(serial);
     });
     connect(m_control, &Korvel::failed, this, [this](const QString& code, const QString& reason) {
-        if (code == codeText(ErrorCode::ScannerLine)) {
-            m_scannerLost = true;
-            refreshState();
-        }
+        // A line that was open and is no longer; one that never opened stays so.
+        if (code == codeText(ErrorCode::ScannerLine) && m_scanner != ScannerState::Unknown &&
+            !m_control->Scanner_Comm().PortOpen())
+            m_scanner = ScannerState::Lost;
         if (m_busy) {
             m_requestCode = code;
             m_requestReason = reason;
         }
+        showScannerState();
     });
     connect(m_refresh, &QTimer::timeout, this, &HostWindow::refreshState);
-    m_refresh->start(5000);
+    m_refresh->start(2000);
 
     m_serial->setFocus();
     if (!folder.isEmpty())
@@ -187,7 +194,8 @@ void HostWindow::applyFolder()
     // The first module's label then costs what every label costs.
     m_control->prepareLabel();
     m_folder->setText(m_control->SetPath());
-    m_scannerLost = m_control->lastFailure().startsWith(QLatin1String("the scanner line"));
+    m_scanner = ScannerState::Unknown;
+    m_printerTicks = 0;
     showJournalState();
     refreshState();
 }
@@ -307,6 +315,13 @@ void HostWindow::addRow(const QString& serial, const QString& model, const QStri
     m_counts->setText(
         QStringLiteral("오늘: 정상 %1 / 실패 %2").arg(m_goodToday).arg(m_failedToday));
 
+    // The label's own status check tells the printer's state: no second check for it.
+    if (!m_requestCode.isEmpty() && !errorCodeFromText(m_requestCode))
+        m_printerState->setText(codeWords(m_requestCode));
+    else if (ok && statusChecked())
+        m_printerState->setText(QStringLiteral("정상"));
+    showStoreState(m_requestCode);
+
     QString outcome = ok ? QStringLiteral("정상") : QStringLiteral("실패");
     if (reprint)
         outcome += QStringLiteral(" (재인쇄)");
@@ -338,31 +353,88 @@ void HostWindow::chooseModel()
     m_model->setCurrentText(model);
 }
 
-void HostWindow::refreshState()
+bool HostWindow::statusChecked() const
 {
-    // A running label owns the lines; the state waits for the next tick.
-    if (m_busy)
-        return;
-    const QString ini = iniOf(m_control->SetPath());
+    return isSwitchOn(settings::GetIniValue(QStringLiteral("PRINTER"), QStringLiteral("STATUS_CHK"),
+                                            iniOf(m_control->SetPath())));
+}
+
+void HostWindow::showScannerState()
+{
+    const bool open = m_control->Scanner_Comm().PortOpen();
+    if (open && m_scanner == ScannerState::Lost) {
+        m_scanner = ScannerState::Back;
+        m_scannerBack = QTime::currentTime();
+    } else if (open && m_scanner == ScannerState::Unknown) {
+        m_scanner = ScannerState::Open;
+    }
+    QString text;
+    switch (m_scanner) {
+    case ScannerState::Unknown:
+        text = QStringLiteral("열 수 없음 (코드 13)");
+        break;
+    case ScannerState::Open:
+        text = QStringLiteral("연결됨");
+        break;
+    case ScannerState::Lost:
+        text = QStringLiteral("연결 끊김 (코드 13): 장치가 다시 연결되면 자동으로 열립니다");
+        break;
+    case ScannerState::Back:
+        text = QStringLiteral("다시 연결됨 (%1)")
+                   .arg(m_scannerBack.toString(QStringLiteral("HH:mm:ss")));
+        break;
+    }
+    m_scannerState->setText(text);
+}
+
+void HostWindow::showStoreState(const QString& code)
+{
+    const QString folder = m_control->SetPath();
+    const QString ini = iniOf(folder);
     const QString driver =
         settings::GetIniValue(QStringLiteral("Database"), QStringLiteral("Driver"), ini);
-    const QString service =
-        settings::GetIniValue(QStringLiteral("Database"), QStringLiteral("Service"), ini);
-    m_storeState->setText(driver.isEmpty() ? QStringLiteral("파일 (Korvel_DB.mdb)")
-                                           : QStringLiteral("서버 (%1 %2)").arg(driver, service));
-    m_scannerState->setText(m_scannerLost ? QStringLiteral("연결 끊김") : QStringLiteral("연결됨"));
-    if (!isSwitchOn(
-            settings::GetIniValue(QStringLiteral("PRINTER"), QStringLiteral("STATUS_CHK"), ini))) {
-        m_printerState->setText(QStringLiteral("상태 확인 안 함 (STATUS_CHK)"));
+    QString text;
+    if (driver.isEmpty()) {
+        const bool there =
+            QFileInfo::exists(QDir(folder).filePath(QStringLiteral("Korvel_DB.mdb")));
+        text = there ? QStringLiteral("파일 Korvel_DB.mdb")
+                     : QStringLiteral("파일 없음 (Korvel_DB.mdb)");
+    } else {
+        text = QStringLiteral("서버 %1 (%2)")
+                   .arg(settings::GetIniValue(QStringLiteral("Database"), QStringLiteral("Service"),
+                                              ini),
+                        driver);
+    }
+    // A label that could not reach the store says so until the next one does.
+    if (code == codeText(ErrorCode::Database))
+        text += QStringLiteral(": 조회 실패");
+    else if (code == codeText(ErrorCode::DatabaseMissing))
+        text += QStringLiteral(": 찾을 수 없음");
+    m_storeState->setText(text);
+}
+
+void HostWindow::refreshState()
+{
+    // A running label owns the lines, and the operator's question the window: the state waits
+    // for the next tick.
+    if (m_busy || m_asking)
+        return;
+    showScannerState();
+    if (m_printerTicks++ % 5 != 0)
+        return;
+    if (!statusChecked()) {
+        m_printerState->setText(QStringLiteral("상태 확인 안 함 (STATUS_CHK=False)"));
+        showStoreState(QString());
         return;
     }
+    showStoreState(QString());
     const QString conditions = m_control->CheckPrinter();
-    if (conditions.isEmpty())
-        m_printerState->setText(m_control->lastFailure().isEmpty()
-                                    ? QStringLiteral("정상")
-                                    : QStringLiteral("상태 확인 실패"));
-    else
+    if (!conditions.isEmpty())
         m_printerState->setText(codeWords(conditions));
+    else if (m_control->lastFailure().isEmpty())
+        m_printerState->setText(QStringLiteral("정상"));
+    else
+        m_printerState->setText(QStringLiteral("상태 확인 실패: ") + m_control->lastFailure());
 }
 
 } // namespace kvl::tools

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QStringList>
+#include <QTime>
 #include <QWidget>
 
 class QComboBox;
@@ -41,6 +42,10 @@ private:
     void switchJournalOn();
     void showJournalState();
     void refreshState();
+    void showScannerState();
+    // The line's model store; code is that of the last label, which tells whether it answered.
+    void showStoreState(const QString& code);
+    bool statusChecked() const;
     void addRow(const QString& serial, const QString& model, const QString& answer,
                 const QString& reason, bool reprint);
     bool askRepeat(const QString& serial);
@@ -68,7 +73,11 @@ private:
     QStringList m_waiting;
     QString m_requestCode;
     QString m_requestReason;
-    bool m_scannerLost = false;
+    // The scanner line as last seen: never opened, open, lost (code 13), open again.
+    enum class ScannerState { Unknown, Open, Lost, Back };
+    ScannerState m_scanner = ScannerState::Unknown;
+    QTime m_scannerBack;
+    int m_printerTicks = 0;
     QDate m_countDay;
     int m_goodToday = 0;
     int m_failedToday = 0;

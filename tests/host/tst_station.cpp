@@ -144,6 +144,19 @@ private slots:
         QVERIFY(station.window.findChild<QLabel*>(QStringLiteral("counts"))
                     ->text()
                     .contains(QStringLiteral("정상 1 / 실패 0")));
+
+        // The chosen row again, by the journal's record of it.
+        QVERIFY(QFile::remove(station.preview));
+        station.labels()->selectRow(0);
+        QTest::mouseClick(station.window.findChild<QPushButton*>(QStringLiteral("reprint")),
+                          Qt::LeftButton);
+        QCOMPARE(station.labels()->rowCount(), 2);
+        QCOMPARE(station.cell(0, 1), kSerial);
+        QCOMPARE(station.cell(0, 3), QStringLiteral("정상 (재인쇄)"));
+        QCOMPARE(decodeBarcodes(station.preview), kSerial);
+        // The model field offers the line's models.
+        QVERIFY(station.window.findChild<QComboBox*>(QStringLiteral("model"))->findText(kModel) >=
+                0);
     }
 
     void repeatedSerialAsks_data()

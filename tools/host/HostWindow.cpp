@@ -6,6 +6,7 @@
 #include "common/ErrorCode.h"
 #include "common/ValueText.h"
 #include "control/Korvel.h"
+#include "database/Recordset.h"
 #include "serial/SerialPort.h"
 #include "settings/IniFile.h"
 
@@ -196,8 +197,28 @@ void HostWindow::applyFolder()
     m_folder->setText(m_control->SetPath());
     m_scanner = ScannerState::Unknown;
     m_printerTicks = 0;
+    fillModels();
     showJournalState();
     refreshState();
+}
+
+void HostWindow::fillModels()
+{
+    const QString chosen = m_model->currentText();
+    m_model->clear();
+    QVariant path = QDir(m_control->SetPath()).filePath(QStringLiteral("Korvel_DB.mdb"));
+    QString sql = QStringLiteral("SELECT Model FROM Master ORDER BY Model");
+    try {
+        // A line without its models raises its code here, shown as the store's state.
+        m_control->ADOconn(path, sql);
+        const std::shared_ptr<database::Recordset> rows = m_control->adoRS();
+        if (rows && rows->State() != 0)
+            for (int row = 0; row < rows->RecordCount(); ++row)
+                m_model->addItem(rows->Value(row, 0).toString());
+    } catch (const std::exception&) {
+        // The list stays empty: the model is typed or chosen in the model window.
+    }
+    m_model->setCurrentText(chosen.isEmpty() ? m_control->SelectModel() : chosen);
 }
 
 void HostWindow::showJournalState()

@@ -36,6 +36,8 @@ public:
 
 private:
     void applyFolder();
+    // The line's models in the model field, the one chosen kept.
+    void fillModels();
     void printTyped();
     void reprintChosen();
     void chooseModel();

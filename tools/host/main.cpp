@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QSettings>
 
 #include <cstdio>
 #include <optional>
@@ -29,8 +30,8 @@ std::optional<int> readCommandLine(int argc, char** argv, QString* folder)
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("folder"),
-                                 QStringLiteral("The line folder with its info.ini (else chosen "
-                                                "in the window)."),
+                                 QStringLiteral("The line folder with its info.ini (else the one "
+                                                "used last)."),
                                  QStringLiteral("[FOLDER]"));
     // The options QApplication reads (-platform offscreen, -style Fusion, ...) are its own: read
     // past here, taken by QApplication later.
@@ -77,7 +78,13 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // The station keeps the control's log: on stderr, in the journal under systemd.
     kvl::Korvel::setLogging(true);
+    // Without a folder on its command line the station opens the line it had last.
+    QSettings remembered(QStringLiteral("KvlLabel"), QStringLiteral("kvllabel-host"));
+    if (folder.isEmpty())
+        folder = remembered.value(QStringLiteral("folder")).toString();
     kvl::tools::HostWindow window(folder);
     window.show();
-    return app.exec();
+    const int status = app.exec();
+    remembered.setValue(QStringLiteral("folder"), window.control()->SetPath());
+    return status;
 }

@@ -182,6 +182,7 @@ HostWindow::HostWindow(const QString& folder, QWidget* parent)
     connect(m_refresh, &QTimer::timeout, this, &HostWindow::refreshState);
     m_refresh->start(2000);
 
+    showCounts();
     m_serial->setFocus();
     if (!folder.isEmpty())
         applyFolder();
@@ -333,8 +334,7 @@ void HostWindow::addRow(const QString& serial, const QString& model, const QStri
         m_goodToday = m_failedToday = 0;
     }
     ++(ok ? m_goodToday : m_failedToday);
-    m_counts->setText(
-        QStringLiteral("오늘: 정상 %1 / 실패 %2").arg(m_goodToday).arg(m_failedToday));
+    showCounts();
 
     // The label's own status check tells the printer's state: no second check for it.
     if (!m_requestCode.isEmpty() && !errorCodeFromText(m_requestCode))
@@ -361,6 +361,12 @@ void HostWindow::addRow(const QString& serial, const QString& model, const QStri
     // The list is of this session's last labels, not all of them.
     while (m_labels->rowCount() > 200)
         m_labels->removeRow(m_labels->rowCount() - 1);
+}
+
+void HostWindow::showCounts()
+{
+    m_counts->setText(
+        QStringLiteral("오늘: 정상 %1 / 실패 %2").arg(m_goodToday).arg(m_failedToday));
 }
 
 void HostWindow::chooseModel()

@@ -51,6 +51,7 @@ private:
     void addRow(const QString& serial, const QString& model, const QString& answer,
                 const QString& reason, bool reprint);
     bool askRepeat(const QString& serial);
+    void showCounts();
     void printNext(const QString& serial);
 
     Korvel* m_control;

@@ -37,7 +37,9 @@ struct Scanner {
                                            {"STOPBITS", "1"}};
         openScannerLine(port, [&keys](const QString& key) { return keys.value(key); });
         QObject::connect(&port, &SerialPort::OnComm, &port, [this] {
-            if (collecting)
+            // A notification can trail a collection that already took its bytes, as it does
+            // for the line's own scan delivery; only one with bytes waiting starts a collection.
+            if (collecting || (port.PortOpen() && port.InBufferCount() == 0))
                 return;
             collecting = true;
             try {

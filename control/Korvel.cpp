@@ -22,6 +22,7 @@
 #include "maintenance/ModelOwner.h"
 #include "maintenance/Model_Manage.h"
 #include "print/PrinterSurface.h"
+#include "render/MirroredSurface.h"
 #include "render/QtSurface.h"
 #include "serial/LineRecovery.h"
 #include "serial/PortSettings.h"
@@ -41,6 +42,7 @@
 
 #include <chrono>
 #include <limits>
+#include <optional>
 
 namespace kvl
 {
@@ -106,6 +108,7 @@ struct Q_DECL_HIDDEN Korvel::Members {
     std::unique_ptr<serial::ScanDelivery> scans;
     std::unique_ptr<serial::LineRecovery> scannerRecovery;
     std::unique_ptr<render::PrintingSurface> surface;
+    std::unique_ptr<render::PrintingSurface> mirror;
     serial::ReadWait replyWait = serial::kReplyWait;
     control::RequestJournal journal;
     std::unique_ptr<Owner> owner;
@@ -370,8 +373,15 @@ QString Korvel::GetLabel(QString& Model, QString& ScanData, qint16& PrnQTY, QStr
             // stays in the journal as pending.
             if (m->journal.on)
                 journalRequest(given, true);
-            label::PrintLabel(host, surface(), modelFields, ScanData, PrnQTY, GlassID,
-                              Total_Weight);
+            // The picture of the label is drawn from this very request, beside the label.
+            std::optional<render::MirroredSurface> mirrored;
+            if (m->mirror)
+                mirrored.emplace(surface(), *m->mirror, [](const QString& why) {
+                    qCWarning(controlLog).noquote() << "no picture of the label:" << why;
+                });
+            label::PrintLabel(
+                host, mirrored ? static_cast<render::PrintingSurface&>(*mirrored) : surface(),
+                modelFields, ScanData, PrnQTY, GlassID, Total_Weight);
             // A label that never reached the queue leaves the last label's job as it was.
             if (printer && printer->lastJobId() != jobBefore) {
                 m->requestQueue = printer->lastQueue();
@@ -599,6 +609,11 @@ void Korvel::showOperatorMessage(const QString& code)
 void Korvel::setPrintingSurface(std::unique_ptr<render::PrintingSurface> surface)
 {
     m->surface = std::move(surface);
+}
+
+void Korvel::setLabelMirror(std::unique_ptr<render::PrintingSurface> surface)
+{
+    m->mirror = std::move(surface);
 }
 
 render::PrintingSurface& Korvel::surface()

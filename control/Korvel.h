@@ -2,6 +2,7 @@
 
 #include "common/Export.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QVariant>
 #include <QWidget>
@@ -42,6 +43,12 @@ class KVLLABEL_EXPORT NullFieldError : public std::runtime_error
 {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// Labels of a line counted from its journal.
+struct LabelCounts {
+    int printed = 0;
+    int failed = 0;
 };
 
 // The label-printing control. A host places one on a window, puts SetPath, and calls
@@ -94,6 +101,10 @@ public:
     // journal holds no request for it.
     bool wasPrinted(const QString& serial);
     QString reprint(const QString& serial, qint16 copies = 0);
+    // How many labels of this line the journal holds from since on: answered OK, and answered
+    // NG; requests cut off while pending count as neither. Nothing without a journal, or when
+    // it cannot be read (logged).
+    LabelCounts journalCounts(const QDateTime& since);
 
     // The settings folder; "" means the folder of the loaded library. The first put opens the
     // scanner line from section "Scanner" of info.ini ("13" on failure).
@@ -114,6 +125,13 @@ public:
     // default printer.
     void setPrintingSurface(std::unique_ptr<render::PrintingSurface> surface);
 
+    // A second surface on which every label is drawn as well, from the same request as it goes
+    // to the printer (no second status check, the glass IDs taken once): a station shows the
+    // last label as printed from a previewSurface file. Its document ends only after the label
+    // went out whole, so the file holds the last label that was printed. Its faults are logged
+    // and never fail a label. nullptr draws no picture (the default).
+    void setLabelMirror(std::unique_ptr<render::PrintingSurface> surface);
+
     // Makes the next label as quick as the ones after it: lays the folder's label out once on
     // the current surface with stand-in module data, printing nothing, so that what a label
     // loads the first time (fonts at their sizes, pictures, the barcode encoder, the printer's
@@ -121,6 +139,13 @@ public:
     // code; a fault of the layout is left to the label that meets it. A host calls it once
     // its folder and surface are set, before the first module arrives.
     Q_INVOKABLE void prepareLabel();
+
+    // Whether the model store of the line in folder answers now: "" when it does, else why.
+    // Opens a read-only connection of its own by the line's info.ini, asks table Master and
+    // closes it, within the store's own bounds (2 s to connect, 5 s to answer). Callable from
+    // any thread: a station asks from a worker, so that a server that does not answer never
+    // holds its window.
+    static QString modelStoreProblem(const QString& folder);
 
     // The printer status check that every label runs first: the condition list, or "" (also
     // after a failure of the check itself, reported as "10" and "14"). For commissioning tools.

@@ -67,6 +67,31 @@ bool Korvel::wasPrinted(const QString& serial)
     }
 }
 
+LabelCounts Korvel::journalCounts(const QDateTime& since)
+{
+    LabelCounts counts;
+    if (!journalKept())
+        return counts;
+    try {
+        control::Journal* kept = journal();
+        const std::optional<QString> from =
+            control::journalBound(since.toString(Qt::ISODateWithMs), false);
+        if (!kept || !from)
+            return counts;
+        control::JournalFilter filter;
+        filter.since = *from;
+        for (const control::JournalRow& row : kept->rows(filter)) {
+            if (row.outcome == QLatin1String("OK"))
+                ++counts.printed;
+            else if (row.outcome == QLatin1String("NG"))
+                ++counts.failed;
+        }
+    } catch (const std::exception& e) {
+        qCWarning(labelLog).noquote() << "journal:" << QString::fromUtf8(e.what());
+    }
+    return counts;
+}
+
 QString Korvel::reprint(const QString& serial, qint16 copies)
 {
     std::optional<control::JournalRow> row;

@@ -1,15 +1,18 @@
 #include "HostWindow.h"
 
 #include "LineJournal.h"
+#include "ShiftClock.h"
 #include "StationWords.h"
 
 #include "common/ErrorCode.h"
 #include "common/ValueText.h"
 #include "control/Korvel.h"
+#include "control/Preview.h"
 #include "database/Recordset.h"
 #include "serial/SerialPort.h"
 #include "settings/IniFile.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
@@ -21,9 +24,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -48,6 +54,9 @@ QString cleanScan(const QString& scan)
     return serial;
 }
 
+// The picture of the last label, as wide as it is shown.
+constexpr int kPictureWidth = 260;
+
 QString iniOf(const QString& folder)
 {
     return QDir(folder).filePath(QStringLiteral("info.ini"));
@@ -61,7 +70,8 @@ HostWindow::HostWindow(const QString& folder, QWidget* parent)
       m_weight(new QLineEdit), m_journalNotice(new QLabel),
       m_journalOn(new QPushButton(QStringLiteral("기록 켜기"))), m_printerState(new QLabel),
       m_scannerState(new QLabel), m_storeState(new QLabel), m_labels(new QTableWidget(0, Columns)),
-      m_counts(new QLabel), m_refresh(new QTimer(this)), m_countDay(QDate::currentDate())
+      m_counts(new QLabel), m_picture(new QLabel), m_refresh(new QTimer(this)),
+      m_countDay(QDate::currentDate())
 {
     setWindowTitle(QStringLiteral("KvlLabel 라벨 스테이션"));
     setMinimumSize(640, 480);
@@ -91,6 +101,21 @@ HostWindow::HostWindow(const QString& folder, QWidget* parent)
     m_printerState->setObjectName(QStringLiteral("printerState"));
     m_scannerState->setObjectName(QStringLiteral("scannerState"));
     m_storeState->setObjectName(QStringLiteral("storeState"));
+    m_storeState->setWordWrap(true);
+    m_picture->setObjectName(QStringLiteral("lastLabel"));
+    m_picture->setFixedWidth(kPictureWidth);
+    m_picture->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_picture->setFrameShape(QFrame::StyledPanel);
+    m_picture->setText(tr("인쇄한 라벨 없음"));
+    // The last label as it went to the printer, drawn from the same request.
+    try {
+        if (m_pictureDir.isValid())
+            m_control->setLabelMirror(
+                previewSurface(m_pictureDir.filePath(QStringLiteral("last-label.png")),
+                               PreviewFormat::Png, 150.0));
+    } catch (const std::exception&) {
+        m_picture->setText(tr("라벨 그림을 그릴 수 없음"));
+    }
 
     auto* apply = new QPushButton(QStringLiteral("폴더 적용"));
     auto* models = new QPushButton(QStringLiteral("모델 관리..."));
@@ -133,12 +158,18 @@ HostWindow::HostWindow(const QString& folder, QWidget* parent)
     listRow->addWidget(m_counts, 1);
     listRow->addWidget(reprint);
 
+    auto* listSide = new QVBoxLayout;
+    listSide->addWidget(m_labels, 1);
+    listSide->addLayout(listRow);
+    auto* lastRow = new QHBoxLayout;
+    lastRow->addLayout(listSide, 1);
+    lastRow->addWidget(m_picture);
+
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(journalRow);
     layout->addLayout(form);
     layout->addWidget(state);
-    layout->addWidget(m_labels, 1);
-    layout->addLayout(listRow);
+    layout->addLayout(lastRow, 1);
 
     // The operator's way through the window: the serial first, then what goes with it.
     setTabOrder(m_serial, print);
@@ -182,7 +213,7 @@ HostWindow::HostWindow(const QString& folder, QWidget* parent)
     connect(m_refresh, &QTimer::timeout, this, &HostWindow::refreshState);
     m_refresh->start(2000);
 
-    showCounts();
+    recount();
     m_serial->setFocus();
     if (!folder.isEmpty())
         applyFolder();
@@ -198,8 +229,10 @@ void HostWindow::applyFolder()
     m_folder->setText(m_control->SetPath());
     m_scanner = ScannerState::Unknown;
     m_printerTicks = 0;
+    m_storeNews.clear();
     fillModels();
     showJournalState();
+    recount();
     refreshState();
 }
 
@@ -285,24 +318,46 @@ void HostWindow::printNext(const QString& serial)
             return;
     }
     QString model = m_model->currentText().trimmed();
-    QString scan = serial;
-    qint16 qty = static_cast<qint16>(m_qty->value());
     QString glass = m_glass->text();
-    QString weight = m_weight->text();
+    runRequest(serial, model, false, [&] {
+        QString scan = serial;
+        qint16 qty = static_cast<qint16>(m_qty->value());
+        QString weight = m_weight->text();
+        return m_control->GetLabel(model, scan, qty, glass, weight);
+    });
+    // What the label consumed of the glass IDs is gone from the field.
+    m_glass->setText(glass);
+    m_serial->selectAll();
+}
+
+void HostWindow::runRequest(const QString& serial, const QString& model, bool reprint,
+                            const std::function<QString()>& request)
+{
+    const QString picture = m_pictureDir.filePath(QStringLiteral("last-label.png"));
+    // The mirror writes the file only for a label that went out: one left from before would
+    // show an earlier label as this one.
+    QFile::remove(picture);
     m_busy = true;
     m_requestCode.clear();
     m_requestReason.clear();
     QString answer;
     try {
-        answer = m_control->GetLabel(model, scan, qty, glass, weight);
+        answer = request();
     } catch (const std::exception& e) {
         m_requestReason = QString::fromUtf8(e.what());
     }
     m_busy = false;
-    // What the label consumed of the glass IDs is gone from the field.
-    m_glass->setText(glass);
-    addRow(serial, model, answer, m_requestReason, false);
-    m_serial->selectAll();
+    showLabelPicture();
+    addRow(serial, model, answer, m_requestReason, reprint);
+}
+
+void HostWindow::showLabelPicture()
+{
+    const QPixmap label(m_pictureDir.filePath(QStringLiteral("last-label.png")));
+    if (label.isNull())
+        return;
+    m_picture->setPixmap(label.scaledToWidth(m_picture->width() - 2 * m_picture->frameWidth(),
+                                             Qt::SmoothTransformation));
 }
 
 void HostWindow::reprintChosen()
@@ -311,29 +366,22 @@ void HostWindow::reprintChosen()
     if (row < 0 || m_busy)
         return;
     const QString serial = m_labels->item(row, Serial)->text();
-    m_busy = true;
-    m_requestCode.clear();
-    m_requestReason.clear();
-    QString answer;
-    try {
-        answer = m_control->reprint(serial);
-    } catch (const std::exception& e) {
-        m_requestReason = QString::fromUtf8(e.what());
-    }
-    m_busy = false;
-    addRow(serial, m_labels->item(row, Model)->text(), answer, m_requestReason, true);
+    runRequest(serial, m_labels->item(row, Model)->text(), true,
+               [&] { return m_control->reprint(serial); });
 }
 
 void HostWindow::addRow(const QString& serial, const QString& model, const QString& answer,
                         const QString& reason, bool reprint)
 {
     const bool ok = answer == QLatin1String("OK");
-    const QDate today = QDate::currentDate();
-    if (today != m_countDay) {
-        m_countDay = today;
-        m_goodToday = m_failedToday = 0;
+    // A day or a shift begun since the last label counts from the journal again.
+    if (QDate::currentDate() != m_countDay ||
+        shiftStart(QDateTime::currentDateTime(), m_shiftStarts) != m_shiftStart)
+        recount();
+    else {
+        ++(ok ? m_goodToday : m_failedToday);
+        ++(ok ? m_goodShift : m_failedShift);
     }
-    ++(ok ? m_goodToday : m_failedToday);
     showCounts();
 
     // The label's own status check tells the printer's state: no second check for it.
@@ -363,10 +411,31 @@ void HostWindow::addRow(const QString& serial, const QString& model, const QStri
         m_labels->removeRow(m_labels->rowCount() - 1);
 }
 
+void HostWindow::recount()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    m_shiftStarts = lineShiftStarts(m_control->SetPath());
+    m_shiftStart = shiftStart(now, m_shiftStarts);
+    m_countDay = now.date();
+    // The journal holds the labels of this station's earlier runs and of the line's other
+    // hosts; without one, only this run's labels count.
+    const LabelCounts today = m_control->journalCounts(m_countDay.startOfDay());
+    const LabelCounts shift = m_control->journalCounts(m_shiftStart);
+    m_goodToday = today.printed;
+    m_failedToday = today.failed;
+    m_goodShift = shift.printed;
+    m_failedShift = shift.failed;
+    showCounts();
+}
+
 void HostWindow::showCounts()
 {
-    m_counts->setText(
-        QStringLiteral("오늘: 정상 %1 / 실패 %2").arg(m_goodToday).arg(m_failedToday));
+    m_counts->setText(tr("오늘: 정상 %1 / 실패 %2   근무조 (%3부터): 정상 %4 / 실패 %5")
+                          .arg(m_goodToday)
+                          .arg(m_failedToday)
+                          .arg(m_shiftStart.toString(QStringLiteral("HH:mm")))
+                          .arg(m_goodShift)
+                          .arg(m_failedShift));
 }
 
 void HostWindow::chooseModel()
@@ -421,23 +490,51 @@ void HostWindow::showStoreState(const QString& code)
     const QString driver =
         settings::GetIniValue(QStringLiteral("Database"), QStringLiteral("Driver"), ini);
     QString text;
-    if (driver.isEmpty()) {
-        const bool there =
-            QFileInfo::exists(QDir(folder).filePath(QStringLiteral("Korvel_DB.mdb")));
-        text = there ? QStringLiteral("파일 Korvel_DB.mdb")
-                     : QStringLiteral("파일 없음 (Korvel_DB.mdb)");
+    if (driver.isEmpty() || driver.compare(QLatin1String("File"), Qt::CaseInsensitive) == 0) {
+        text = tr("파일 Korvel_DB.mdb");
     } else {
-        text = QStringLiteral("서버 %1 (%2)")
+        text = tr("서버 %1 (%2)")
                    .arg(settings::GetIniValue(QStringLiteral("Database"), QStringLiteral("Service"),
                                               ini),
                         driver);
     }
-    // A label that could not reach the store says so until the next one does.
+    // A label that could not reach the store says so until the next probe or label does.
     if (code == codeText(ErrorCode::Database))
-        text += QStringLiteral(": 조회 실패");
+        m_storeNews = tr("조회 실패 (코드 16)");
     else if (code == codeText(ErrorCode::DatabaseMissing))
-        text += QStringLiteral(": 찾을 수 없음");
+        m_storeNews = tr("찾을 수 없음 (코드 17)");
+    if (!m_storeNews.isEmpty())
+        text += QStringLiteral(": ") + m_storeNews;
     m_storeState->setText(text);
+}
+
+void HostWindow::probeStore()
+{
+    if (m_probing)
+        return;
+    m_probing = true;
+    const QString folder = m_control->SetPath();
+    QPointer<HostWindow> window(this);
+    QThreadPool::globalInstance()->start([window, folder] {
+        const QString problem = Korvel::modelStoreProblem(folder);
+        QMetaObject::invokeMethod(
+            qApp,
+            [window, folder, problem] {
+                if (window)
+                    window->storeProbed(folder, problem);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void HostWindow::storeProbed(const QString& folder, const QString& problem)
+{
+    m_probing = false;
+    // The answer of a folder left meanwhile says nothing of this one.
+    if (folder != m_control->SetPath())
+        return;
+    m_storeNews = problem.isEmpty() ? tr("응답함") : tr("응답 없음: %1").arg(problem);
+    showStoreState(QString());
 }
 
 void HostWindow::refreshState()
@@ -449,12 +546,11 @@ void HostWindow::refreshState()
     showScannerState();
     if (m_printerTicks++ % 5 != 0)
         return;
+    probeStore();
     if (!statusChecked()) {
         m_printerState->setText(QStringLiteral("상태 확인 안 함 (STATUS_CHK=False)"));
-        showStoreState(QString());
         return;
     }
-    showStoreState(QString());
     const QString conditions = m_control->CheckPrinter();
     if (!conditions.isEmpty())
         m_printerState->setText(codeWords(conditions));

@@ -1,9 +1,14 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
+#include <QList>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTime>
 #include <QWidget>
+
+#include <functional>
 
 class QComboBox;
 class QLabel;
@@ -52,7 +57,18 @@ private:
                 const QString& reason, bool reprint);
     bool askRepeat(const QString& serial);
     void showCounts();
+    // Counts from the line's journal for today and the running shift (from nothing for a line
+    // without one), when the folder is applied and when a day or a shift begins.
+    void recount();
     void printNext(const QString& serial);
+    // Runs a label request and records it in the list and the picture.
+    void runRequest(const QString& serial, const QString& model, bool reprint,
+                    const std::function<QString()>& request);
+    // The picture of the last label printed, from the control's mirror of it.
+    void showLabelPicture();
+    // Asks the model store whether it answers, from a worker: the window never waits for it.
+    void probeStore();
+    void storeProbed(const QString& folder, const QString& problem);
 
     Korvel* m_control;
     QLineEdit* m_folder;
@@ -68,6 +84,8 @@ private:
     QLabel* m_storeState;
     QTableWidget* m_labels;
     QLabel* m_counts;
+    QLabel* m_picture;
+    QTemporaryDir m_pictureDir;
     QTimer* m_refresh;
     // A label request is running: the state refresh waits, the codes raised belong to it.
     bool m_busy = false;
@@ -84,6 +102,13 @@ private:
     QDate m_countDay;
     int m_goodToday = 0;
     int m_failedToday = 0;
+    QList<QTime> m_shiftStarts;
+    QDateTime m_shiftStart;
+    int m_goodShift = 0;
+    int m_failedShift = 0;
+    // The model store as last heard: from the worker's probe or from a label, the later one.
+    QString m_storeNews;
+    bool m_probing = false;
 };
 
 } // namespace kvl::tools

@@ -2,6 +2,7 @@
 // PNG preview and fill the list, repeated serials ask first, a line without its journal says so.
 #include "tools/host/HostWindow.h"
 #include "tools/host/LineJournal.h"
+#include "tools/host/ShiftClock.h"
 
 #include "control/Korvel.h"
 #include "control/Preview.h"
@@ -66,6 +67,12 @@ struct Station {
     }
     QString cell(int row, int column) const { return labels()->item(row, column)->text(); }
 };
+
+// The picture of the last label the station shows.
+QImage picture(const Station& station)
+{
+    return station.window.findChild<QLabel*>(QStringLiteral("lastLabel"))->pixmap().toImage();
+}
 
 // Answers the repeat question, when it comes, with a key or a click.
 struct Answerer {
@@ -144,6 +151,11 @@ private slots:
         QVERIFY(station.window.findChild<QLabel*>(QStringLiteral("counts"))
                     ->text()
                     .contains(QStringLiteral("정상 1 / 실패 0")));
+        // The label as printed beside the list.
+        const QImage first = picture(station);
+        QVERIFY(!first.isNull());
+        QCOMPARE(first.width(),
+                 station.window.findChild<QLabel*>("lastLabel")->contentsRect().width());
 
         // The chosen row again, by the journal's record of it.
         QVERIFY(QFile::remove(station.preview));
@@ -154,6 +166,20 @@ private slots:
         QCOMPARE(station.cell(0, 1), kSerial);
         QCOMPARE(station.cell(0, 3), QStringLiteral("정상 (재인쇄)"));
         QCOMPARE(decodeBarcodes(station.preview), kSerial);
+        QVERIFY(!picture(station).isNull());
+
+        // Another serial, another picture; a label that failed leaves the last one printed.
+        scanner.write(kOther.toUtf8() + "\r\n");
+        QTRY_COMPARE_WITH_TIMEOUT(station.labels()->rowCount(), 3, 10000);
+        const QImage other = picture(station);
+        QVERIFY(other != first);
+        station.window.findChild<QComboBox*>(QStringLiteral("model"))
+            ->setCurrentText(QStringLiteral("NO-SUCH-MODEL"));
+        scanner.write("KM450M2612000125\r\n");
+        QTRY_COMPARE_WITH_TIMEOUT(station.labels()->rowCount(), 4, 10000);
+        QCOMPARE(station.cell(0, 3), QStringLiteral("실패"));
+        QCOMPARE(picture(station), other);
+        station.window.findChild<QComboBox*>(QStringLiteral("model"))->setCurrentText(kModel);
         // The model field offers the line's models.
         QVERIFY(station.window.findChild<QComboBox*>(QStringLiteral("model"))->findText(kModel) >=
                 0);
@@ -285,6 +311,110 @@ private slots:
         QCOMPARE(tools::switchLineJournalOn(folder.path()), QString());
         QCOMPARE(readAll(folder.file(QStringLiteral("info.ini"))), expected);
         QVERIFY(tools::lineJournalOn(folder.path()));
+    }
+
+    // Today's and the shift's counts come from the line's journal: a station started again
+    // goes on counting where the last one stopped.
+    void countsFromTheJournal()
+    {
+        Pty scanner;
+        TestFolder folder;
+        makeLine(folder, scanner.slavePath());
+        {
+            Station station(folder);
+            scanner.write(kSerial.toUtf8() + "\r\n");
+            scanner.write(kOther.toUtf8() + "\r\n");
+            QTRY_COMPARE_WITH_TIMEOUT(station.labels()->rowCount(), 2, 10000);
+        }
+        Station again(folder);
+        const QString counts = stateText(again, "counts");
+        QVERIFY2(counts.contains(QStringLiteral("오늘: 정상 2 / 실패 0")), qPrintable(counts));
+        QVERIFY2(counts.contains(QStringLiteral("정상 2 / 실패 0")), qPrintable(counts));
+        const QString start =
+            tools::shiftStart(QDateTime::currentDateTime(), tools::lineShiftStarts(folder.path()))
+                .toString(QStringLiteral("HH:mm"));
+        QVERIFY2(counts.contains(QStringLiteral("근무조 (%1부터)").arg(start)), qPrintable(counts));
+    }
+
+    void shiftStart_data()
+    {
+        QTest::addColumn<QString>("starts");
+        QTest::addColumn<QString>("now");
+        QTest::addColumn<QString>("start");
+        const QString three = QStringLiteral("06:00,14:00,22:00");
+        QTest::newRow("morning") << three << "2026-12-25T09:30"
+                                 << "2026-12-25T06:00";
+        QTest::newRow("at the start") << three << "2026-12-25T14:00"
+                                      << "2026-12-25T14:00";
+        QTest::newRow("late") << three << "2026-12-25T23:59"
+                              << "2026-12-25T22:00";
+        QTest::newRow("night, from yesterday") << three << "2026-12-25T03:00"
+                                               << "2026-12-24T22:00";
+        QTest::newRow("two, unordered, blanks") << " 19:00 , 7:00"
+                                                << "2026-12-25T12:00"
+                                                << "2026-12-25T07:00";
+        QTest::newRow("bad entry left out") << "25:00,08:30"
+                                            << "2026-12-25T08:00"
+                                            << "2026-12-24T08:30";
+        QTest::newRow("none valid: three from six") << "day"
+                                                    << "2026-12-25T13:00"
+                                                    << "2026-12-25T06:00";
+        QTest::newRow("no key: three from six") << QString() << "2026-12-25T22:01"
+                                                << "2026-12-25T22:00";
+    }
+    void shiftStart()
+    {
+        QFETCH(QString, starts);
+        QFETCH(QString, now);
+        QFETCH(QString, start);
+        TestFolder folder;
+        folder.write(QStringLiteral("info.ini"), starts.isNull()
+                                                     ? QByteArray("[A]\nk=1\n")
+                                                     : "[Shift]\nSTART=" + starts.toUtf8() + "\n");
+        const QDateTime at = QDateTime::fromString(now, Qt::ISODate);
+        QCOMPARE(tools::shiftStart(at, tools::lineShiftStarts(folder.path())),
+                 QDateTime::fromString(start, Qt::ISODate));
+    }
+
+    // The model store is asked from a worker: it answers, is missing, or is a server that
+    // refuses; the window is not held meanwhile.
+    void modelStoreReachable()
+    {
+        Pty scanner;
+        TestFolder folder;
+        makeLine(folder, scanner.slavePath());
+        {
+            Station station(folder);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                stateText(station, "storeState").endsWith(QStringLiteral(": 응답함")), 10000);
+        }
+        QVERIFY(QFile::rename(folder.file(QStringLiteral("Korvel_DB.mdb")),
+                              folder.file(QStringLiteral("models.away"))));
+        {
+            Station station(folder);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                stateText(station, "storeState").contains(QStringLiteral(": 응답 없음: ")), 10000);
+        }
+
+        // A server nobody listens on.
+        folder.write(QStringLiteral("pg_service.conf"),
+                     "[nobody]\nhost=127.0.0.1\nport=1\ndbname=models\n");
+        const QByteArray before = qgetenv("PGSERVICEFILE");
+        qputenv("PGSERVICEFILE", folder.file(QStringLiteral("pg_service.conf")).toUtf8());
+        const auto restore = qScopeGuard([&before] {
+            if (before.isNull())
+                qunsetenv("PGSERVICEFILE");
+            else
+                qputenv("PGSERVICEFILE", before);
+        });
+        QByteArray ini = readAll(folder.file(QStringLiteral("info.ini")));
+        ini += "\n[Database]\nDriver=PostgreSQL\nService=nobody\n";
+        folder.write(QStringLiteral("info.ini"), ini);
+        Station station(folder);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            stateText(station, "storeState")
+                .startsWith(QStringLiteral("서버 nobody (PostgreSQL): 응답 없음")),
+            10000);
     }
 };
 

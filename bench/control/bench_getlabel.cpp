@@ -2,6 +2,7 @@
 // rendering, to a PDF file, to a PNG file (300 dpi) and to the recording surface.
 
 #include "control/Korvel.h"
+#include "control/Preview.h"
 #include "label/LabelHost.h"
 #include "label/PrintJob.h"
 #include "render/QtSurface.h"
@@ -22,13 +23,15 @@
 namespace
 {
 
-void runLabels(benchmark::State& state, std::unique_ptr<kvl::render::PrintingSurface> surface)
+void runLabels(benchmark::State& state, std::unique_ptr<kvl::render::PrintingSurface> surface,
+               std::unique_ptr<kvl::render::PrintingSurface> mirror = nullptr)
 {
     static kvl::test::ExampleLine line(kvl::test::ExampleLine::Files::Settled);
     kvl::Korvel control;
     int codes = 0;
     QObject::connect(&control, &kvl::Korvel::OnErrNumber, [&codes](QString&) { ++codes; });
     control.setPrintingSurface(std::move(surface));
+    control.setLabelMirror(std::move(mirror));
     control.setSetPath(line.folder.path());
     codes = 0;
     for (auto _ : state) {
@@ -52,6 +55,16 @@ void BM_GetLabelToPng(benchmark::State& state)
     runLabels(state, kvl::render::QtSurface::forPng(out.filePath(QStringLiteral("label.png"))));
 }
 BENCHMARK(BM_GetLabelToPng)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// With the station's picture of the label beside it (PNG, 120 dpi, a 6 x 8 in page).
+void BM_GetLabelToPngWithPicture(benchmark::State& state)
+{
+    static QTemporaryDir out;
+    runLabels(state, kvl::render::QtSurface::forPng(out.filePath(QStringLiteral("label.png"))),
+              kvl::previewSurface(out.filePath(QStringLiteral("picture.png")),
+                                  kvl::PreviewFormat::Png, 120.0, QSizeF(152.4, 203.2)));
+}
+BENCHMARK(BM_GetLabelToPngWithPicture)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_GetLabelToRecording(benchmark::State& state)
 {

@@ -21,6 +21,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -33,6 +34,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace kvl::tools
@@ -56,6 +58,33 @@ QString cleanScan(const QString& scan)
 
 // The picture of the last label, as wide as it is shown.
 constexpr int kPictureWidth = 260;
+// Its page: room for the larger label stocks (6 x 8 in), at a resolution the window can show.
+constexpr double kPictureDpi = 120.0;
+const QSizeF kPicturePageMm(152.4, 203.2);
+
+// The part of a label picture that holds the label: what is not white, with a small margin.
+QImage inkOf(const QImage& page)
+{
+    const QImage image = page.convertToFormat(QImage::Format_RGB32);
+    int left = image.width(), top = image.height(), right = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if ((line[x] & 0xffffff) == 0xffffff)
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    if (right < 0)
+        return image;
+    const int margin = 4;
+    return image.copy(QRect(QPoint(left, top), QPoint(right, bottom))
+                          .adjusted(-margin, -margin, margin, margin)
+                          .intersected(image.rect()));
+}
 
 QString iniOf(const QString& folder)
 {
@@ -112,7 +141,7 @@ HostWindow::HostWindow(const QString& folder, QWidget* parent)
         if (m_pictureDir.isValid())
             m_control->setLabelMirror(
                 previewSurface(m_pictureDir.filePath(QStringLiteral("last-label.png")),
-                               PreviewFormat::Png, 150.0));
+                               PreviewFormat::Png, kPictureDpi, kPicturePageMm));
     } catch (const std::exception&) {
         m_picture->setText(tr("라벨 그림을 그릴 수 없음"));
     }
@@ -353,11 +382,11 @@ void HostWindow::runRequest(const QString& serial, const QString& model, bool re
 
 void HostWindow::showLabelPicture()
 {
-    const QPixmap label(m_pictureDir.filePath(QStringLiteral("last-label.png")));
-    if (label.isNull())
+    const QImage page(m_pictureDir.filePath(QStringLiteral("last-label.png")));
+    if (page.isNull())
         return;
-    m_picture->setPixmap(label.scaledToWidth(m_picture->width() - 2 * m_picture->frameWidth(),
-                                             Qt::SmoothTransformation));
+    m_picture->setPixmap(QPixmap::fromImage(inkOf(page).scaledToWidth(
+        m_picture->width() - 2 * m_picture->frameWidth(), Qt::SmoothTransformation)));
 }
 
 void HostWindow::reprintChosen()

@@ -314,6 +314,23 @@ private slots:
     }
 
     // Today's and the shift's counts come from the line's journal: a station started again
+    // A scan before any model is chosen prints nothing and says what is missing.
+    void scanWithoutModel()
+    {
+        Pty scanner;
+        TestFolder folder;
+        makeLine(folder, scanner.slavePath());
+        Station station(folder);
+        station.window.setChosenModel(QString());
+        scanner.write(kSerial.toUtf8() + "\r\n");
+        QTRY_COMPARE_WITH_TIMEOUT(station.labels()->rowCount(), 1, 10000);
+        QCOMPARE(station.cell(0, 3), QStringLiteral("인쇄 안 함"));
+        QCOMPARE(station.cell(0, 4), QStringLiteral("모델을 먼저 고르십시오"));
+        QVERIFY(!QFile::exists(station.preview));
+        QVERIFY(!station.window.control()->wasPrinted(kSerial));
+        QVERIFY(stateText(station, "counts").startsWith(QStringLiteral("오늘: 정상 0 / 실패 0")));
+    }
+
     // goes on counting where the last one stopped.
     void countsFromTheJournal()
     {

@@ -104,6 +104,7 @@ HostWindow::HostWindow(const QString& folder, QWidget* parent)
 {
     setWindowTitle(QStringLiteral("KvlLabel 라벨 스테이션"));
     setMinimumSize(640, 480);
+    resize(1000, 720);
     m_control->hide();
     m_model->setEditable(true);
     m_model->setInsertPolicy(QComboBox::NoInsert);
@@ -122,6 +123,8 @@ HostWindow::HostWindow(const QString& folder, QWidget* parent)
                                          QStringLiteral("모델"), QStringLiteral("결과"),
                                          QStringLiteral("사유")});
     m_labels->horizontalHeader()->setStretchLastSection(true);
+    for (const int column : {Time, Serial, Model, Outcome})
+        m_labels->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     m_labels->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_labels->setSelectionMode(QAbstractItemView::SingleSelection);
     m_labels->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -339,6 +342,12 @@ void HostWindow::printSerial(const QString& serial)
 
 void HostWindow::printNext(const QString& serial)
 {
+    // Without a model the label would be refused by the model store after all: the operator
+    // is told what is missing, and nothing goes to the journal.
+    if (m_model->currentText().trimmed().isEmpty()) {
+        listRow(serial, QString(), tr("인쇄 안 함"), tr("모델을 먼저 고르십시오"));
+        return;
+    }
     if (m_control->wasPrinted(serial)) {
         m_asking = true;
         const bool again = askRepeat(serial);
@@ -403,11 +412,13 @@ void HostWindow::addRow(const QString& serial, const QString& model, const QStri
                         const QString& reason, bool reprint)
 {
     const bool ok = answer == QLatin1String("OK");
-    // A day or a shift begun since the last label counts from the journal again.
-    if (QDate::currentDate() != m_countDay ||
-        shiftStart(QDateTime::currentDateTime(), m_shiftStarts) != m_shiftStart)
+    // A day or a shift begun since the last label counts from the journal again, which holds
+    // this label already when the line keeps one.
+    const bool begun = QDate::currentDate() != m_countDay ||
+                       shiftStart(QDateTime::currentDateTime(), m_shiftStarts) != m_shiftStart;
+    if (begun)
         recount();
-    else {
+    if (!begun || !lineJournalOn(m_control->SetPath())) {
         ++(ok ? m_goodToday : m_failedToday);
         ++(ok ? m_goodShift : m_failedShift);
     }
@@ -430,6 +441,12 @@ void HostWindow::addRow(const QString& serial, const QString& model, const QStri
         if (!detail.isEmpty())
             why = why.isEmpty() ? detail : why + QStringLiteral(": ") + detail;
     }
+    listRow(serial, model, outcome, why);
+}
+
+void HostWindow::listRow(const QString& serial, const QString& model, const QString& outcome,
+                         const QString& why)
+{
     m_labels->insertRow(0);
     const QStringList cells{QTime::currentTime().toString(QStringLiteral("HH:mm:ss")), serial,
                             model, outcome, why};
@@ -476,6 +493,16 @@ void HostWindow::chooseModel()
     if (m_model->findText(model) < 0)
         m_model->addItem(model);
     m_model->setCurrentText(model);
+}
+
+void HostWindow::setChosenModel(const QString& model)
+{
+    m_model->setCurrentText(model);
+}
+
+QString HostWindow::chosenModel() const
+{
+    return m_model->currentText().trimmed();
 }
 
 bool HostWindow::statusChecked() const
@@ -527,11 +554,10 @@ void HostWindow::showStoreState(const QString& code)
                                               ini),
                         driver);
     }
-    // A label that could not reach the store says so until the next probe or label does.
-    if (code == codeText(ErrorCode::Database))
-        m_storeNews = tr("조회 실패 (코드 16)");
-    else if (code == codeText(ErrorCode::DatabaseMissing))
-        m_storeNews = tr("찾을 수 없음 (코드 17)");
+    // A label refused by the store (a model it does not hold, or a store that does not answer)
+    // has the store asked at once: its answer tells which.
+    if (code == codeText(ErrorCode::Database) || code == codeText(ErrorCode::DatabaseMissing))
+        probeStore();
     if (!m_storeNews.isEmpty())
         text += QStringLiteral(": ") + m_storeNews;
     m_storeState->setText(text);

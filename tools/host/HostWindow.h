@@ -38,6 +38,9 @@ public:
     // Prints the label of serial for the chosen model, as a scan does: "" (an empty serial, or
     // a repeated one the operator did not want again) prints nothing.
     void printSerial(const QString& serial);
+    // The model of the next labels, as the operator would choose it.
+    void setChosenModel(const QString& model);
+    QString chosenModel() const;
 
 private:
     void applyFolder();
@@ -55,6 +58,9 @@ private:
     bool statusChecked() const;
     void addRow(const QString& serial, const QString& model, const QString& answer,
                 const QString& reason, bool reprint);
+    // A row at the top of the list, for a scan that printed nothing too.
+    void listRow(const QString& serial, const QString& model, const QString& outcome,
+                 const QString& why);
     bool askRepeat(const QString& serial);
     void showCounts();
     // Counts from the line's journal for today and the running shift (from nothing for a line

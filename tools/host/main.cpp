@@ -83,8 +83,13 @@ int main(int argc, char** argv)
     if (folder.isEmpty())
         folder = remembered.value(QStringLiteral("folder")).toString();
     kvl::tools::HostWindow window(folder);
+    // The model too, for the line it was chosen on.
+    if (window.control()->SetPath() == remembered.value(QStringLiteral("folder")).toString() &&
+        window.chosenModel().isEmpty())
+        window.setChosenModel(remembered.value(QStringLiteral("model")).toString());
     window.show();
     const int status = app.exec();
     remembered.setValue(QStringLiteral("folder"), window.control()->SetPath());
+    remembered.setValue(QStringLiteral("model"), window.chosenModel());
     return status;
 }

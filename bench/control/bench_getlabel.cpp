@@ -56,13 +56,13 @@ void BM_GetLabelToPng(benchmark::State& state)
 }
 BENCHMARK(BM_GetLabelToPng)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// With the station's picture of the label beside it (PNG, 120 dpi, a 6 x 8 in page).
+// With the station's picture of the label beside it (PNG, 203 dpi, a 6 x 8 in page).
 void BM_GetLabelToPngWithPicture(benchmark::State& state)
 {
     static QTemporaryDir out;
     runLabels(state, kvl::render::QtSurface::forPng(out.filePath(QStringLiteral("label.png"))),
               kvl::previewSurface(out.filePath(QStringLiteral("picture.png")),
-                                  kvl::PreviewFormat::Png, 120.0, QSizeF(152.4, 203.2)));
+                                  kvl::PreviewFormat::Png, 203.0, QSizeF(152.4, 203.2)));
 }
 BENCHMARK(BM_GetLabelToPngWithPicture)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -58,9 +58,16 @@ QString cleanScan(const QString& scan)
 
 // The picture of the last label, as wide as it is shown.
 constexpr int kPictureWidth = 260;
-// Its page: room for the larger label stocks (6 x 8 in), at a resolution the window can show.
-constexpr double kPictureDpi = 120.0;
+// Its page: room for the larger label stocks (6 x 8 in).
 const QSizeF kPicturePageMm(152.4, 203.2);
+
+// The picture is drawn in the printer's own dots, so that its barcode has the bars the label
+// has (they are snapped to whole dots); above 300 dpi the window shows no more, and the picture
+// would only cost the label time.
+double pictureDpi()
+{
+    return std::clamp(defaultPrinterDpi().value_or(203.0), 100.0, 300.0);
+}
 
 // The part of a label picture that holds the label: what is not white, with a small margin.
 QImage inkOf(const QImage& page)
@@ -144,7 +151,7 @@ HostWindow::HostWindow(const QString& folder, QWidget* parent)
         if (m_pictureDir.isValid())
             m_control->setLabelMirror(
                 previewSurface(m_pictureDir.filePath(QStringLiteral("last-label.png")),
-                               PreviewFormat::Png, kPictureDpi, kPicturePageMm));
+                               PreviewFormat::Png, pictureDpi(), kPicturePageMm));
     } catch (const std::exception&) {
         m_picture->setText(tr("라벨 그림을 그릴 수 없음"));
     }

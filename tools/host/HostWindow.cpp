@@ -104,12 +104,12 @@ HostWindow::HostWindow(const QString& folder, QWidget* parent)
     : QWidget(parent), m_control(new Korvel(this)), m_folder(new QLineEdit(folder)),
       m_model(new QComboBox), m_serial(new QLineEdit), m_qty(new QSpinBox), m_glass(new QLineEdit),
       m_weight(new QLineEdit), m_journalNotice(new QLabel),
-      m_journalOn(new QPushButton(QStringLiteral("기록 켜기"))), m_printerState(new QLabel),
+      m_journalOn(new QPushButton(tr("기록 켜기"))), m_printerState(new QLabel),
       m_scannerState(new QLabel), m_storeState(new QLabel), m_labels(new QTableWidget(0, Columns)),
       m_counts(new QLabel), m_picture(new QLabel), m_refresh(new QTimer(this)),
       m_countDay(QDate::currentDate())
 {
-    setWindowTitle(QStringLiteral("KvlLabel 라벨 스테이션"));
+    setWindowTitle(tr("KvlLabel 라벨 스테이션"));
     setMinimumSize(640, 480);
     resize(1000, 720);
     m_control->hide();
@@ -126,9 +126,8 @@ HostWindow::HostWindow(const QString& folder, QWidget* parent)
     m_journalNotice->setWordWrap(true);
     m_journalNotice->setStyleSheet(QStringLiteral("color: #a00000; font-weight: bold;"));
     m_labels->setObjectName(QStringLiteral("labels"));
-    m_labels->setHorizontalHeaderLabels({QStringLiteral("시간"), QStringLiteral("제조번호"),
-                                         QStringLiteral("모델"), QStringLiteral("결과"),
-                                         QStringLiteral("사유")});
+    m_labels->setHorizontalHeaderLabels(
+        {tr("시간"), tr("제조번호"), tr("모델"), tr("결과"), tr("사유")});
     m_labels->horizontalHeader()->setStretchLastSection(true);
     for (const int column : {Time, Serial, Model, Outcome})
         m_labels->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
@@ -156,10 +155,10 @@ HostWindow::HostWindow(const QString& folder, QWidget* parent)
         m_picture->setText(tr("라벨 그림을 그릴 수 없음"));
     }
 
-    auto* apply = new QPushButton(QStringLiteral("폴더 적용"));
-    auto* models = new QPushButton(QStringLiteral("모델 관리..."));
-    auto* print = new QPushButton(QStringLiteral("라벨 인쇄"));
-    auto* reprint = new QPushButton(QStringLiteral("재인쇄"));
+    auto* apply = new QPushButton(tr("폴더 적용"));
+    auto* models = new QPushButton(tr("모델 관리..."));
+    auto* print = new QPushButton(tr("라벨 인쇄"));
+    auto* reprint = new QPushButton(tr("재인쇄"));
     reprint->setObjectName(QStringLiteral("reprint"));
     // Enter in the serial field prints; no button takes it from there.
     for (QPushButton* button : {apply, models, print, reprint, m_journalOn})
@@ -176,22 +175,22 @@ HostWindow::HostWindow(const QString& folder, QWidget* parent)
     serialRow->addWidget(print);
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("라인 폴더"), folderRow);
-    form->addRow(QStringLiteral("모델"), modelRow);
-    form->addRow(QStringLiteral("제조번호"), serialRow);
-    form->addRow(QStringLiteral("매수"), m_qty);
-    form->addRow(QStringLiteral("유리 ID (A;B;)"), m_glass);
-    form->addRow(QStringLiteral("총중량"), m_weight);
+    form->addRow(tr("라인 폴더"), folderRow);
+    form->addRow(tr("모델"), modelRow);
+    form->addRow(tr("제조번호"), serialRow);
+    form->addRow(tr("매수"), m_qty);
+    form->addRow(tr("유리 ID (A;B;)"), m_glass);
+    form->addRow(tr("총중량"), m_weight);
 
     auto* journalRow = new QHBoxLayout;
     journalRow->addWidget(m_journalNotice, 1);
     journalRow->addWidget(m_journalOn);
 
-    auto* state = new QGroupBox(QStringLiteral("라인 상태"));
+    auto* state = new QGroupBox(tr("라인 상태"));
     auto* stateForm = new QFormLayout(state);
-    stateForm->addRow(QStringLiteral("프린터"), m_printerState);
-    stateForm->addRow(QStringLiteral("스캐너"), m_scannerState);
-    stateForm->addRow(QStringLiteral("모델 저장소"), m_storeState);
+    stateForm->addRow(tr("프린터"), m_printerState);
+    stateForm->addRow(tr("스캐너"), m_scannerState);
+    stateForm->addRow(tr("모델 저장소"), m_storeState);
 
     auto* listRow = new QHBoxLayout;
     listRow->addWidget(m_counts, 1);
@@ -297,10 +296,9 @@ void HostWindow::fillModels()
 void HostWindow::showJournalState()
 {
     const bool on = lineJournalOn(m_control->SetPath());
-    m_journalNotice->setText(
-        on ? QString()
-           : QStringLiteral("이 라인은 라벨 기록(저널)이 꺼져 있습니다: 인쇄한 제조번호가 "
-                            "남지 않고, 재인쇄와 중복 확인을 할 수 없습니다."));
+    m_journalNotice->setText(on ? QString()
+                                : tr("이 라인은 라벨 기록(저널)이 꺼져 있습니다: 인쇄한 제조번호가 "
+                                     "남지 않고, 재인쇄와 중복 확인을 할 수 없습니다."));
     m_journalNotice->setVisible(!on);
     m_journalOn->setVisible(!on);
 }
@@ -309,8 +307,7 @@ void HostWindow::switchJournalOn()
 {
     const QString problem = switchLineJournalOn(m_control->SetPath());
     if (!problem.isEmpty())
-        QMessageBox::warning(this, windowTitle(),
-                             QStringLiteral("라벨 기록을 켤 수 없습니다.\n") + problem);
+        QMessageBox::warning(this, windowTitle(), tr("라벨 기록을 켤 수 없습니다.\n") + problem);
     showJournalState();
 }
 
@@ -322,15 +319,15 @@ void HostWindow::printTyped()
 bool HostWindow::askRepeat(const QString& serial)
 {
     QMessageBox box(QMessageBox::Question, windowTitle(),
-                    QStringLiteral("제조번호 %1 의 라벨은 이미 인쇄되었습니다.\n다시 "
-                                   "인쇄하시겠습니까?")
+                    tr("제조번호 %1 의 라벨은 이미 인쇄되었습니다.\n다시 "
+                       "인쇄하시겠습니까?")
                         .arg(serial),
                     QMessageBox::Yes | QMessageBox::No, this);
     box.setObjectName(QStringLiteral("repeatQuestion"));
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
-    box.button(QMessageBox::Yes)->setText(QStringLiteral("예"));
-    box.button(QMessageBox::No)->setText(QStringLiteral("아니요"));
+    box.button(QMessageBox::Yes)->setText(tr("예"));
+    box.button(QMessageBox::No)->setText(tr("아니요"));
     return box.exec() == QMessageBox::Yes;
 }
 
@@ -435,12 +432,12 @@ void HostWindow::addRow(const QString& serial, const QString& model, const QStri
     if (!m_requestCode.isEmpty() && !errorCodeFromText(m_requestCode))
         m_printerState->setText(codeWords(m_requestCode));
     else if (ok && statusChecked())
-        m_printerState->setText(QStringLiteral("정상"));
+        m_printerState->setText(tr("정상"));
     showStoreState(m_requestCode);
 
-    QString outcome = ok ? QStringLiteral("정상") : QStringLiteral("실패");
+    QString outcome = ok ? tr("정상") : tr("실패");
     if (reprint)
-        outcome += QStringLiteral(" (재인쇄)");
+        outcome += tr(" (재인쇄)");
     QString why;
     if (!ok) {
         why = codeWords(m_requestCode);
@@ -530,17 +527,16 @@ void HostWindow::showScannerState()
     QString text;
     switch (m_scanner) {
     case ScannerState::Unknown:
-        text = QStringLiteral("열 수 없음 (코드 13)");
+        text = tr("열 수 없음 (코드 13)");
         break;
     case ScannerState::Open:
-        text = QStringLiteral("연결됨");
+        text = tr("연결됨");
         break;
     case ScannerState::Lost:
-        text = QStringLiteral("연결 끊김 (코드 13): 장치가 다시 연결되면 자동으로 열립니다");
+        text = tr("연결 끊김 (코드 13): 장치가 다시 연결되면 자동으로 열립니다");
         break;
     case ScannerState::Back:
-        text = QStringLiteral("다시 연결됨 (%1)")
-                   .arg(m_scannerBack.toString(QStringLiteral("HH:mm:ss")));
+        text = tr("다시 연결됨 (%1)").arg(m_scannerBack.toString(QStringLiteral("HH:mm:ss")));
         break;
     }
     m_scannerState->setText(text);
@@ -610,16 +606,16 @@ void HostWindow::refreshState()
         return;
     probeStore();
     if (!statusChecked()) {
-        m_printerState->setText(QStringLiteral("상태 확인 안 함 (STATUS_CHK=False)"));
+        m_printerState->setText(tr("상태 확인 안 함 (STATUS_CHK=False)"));
         return;
     }
     const QString conditions = m_control->CheckPrinter();
     if (!conditions.isEmpty())
         m_printerState->setText(codeWords(conditions));
     else if (m_control->lastFailure().isEmpty())
-        m_printerState->setText(QStringLiteral("정상"));
+        m_printerState->setText(tr("정상"));
     else
-        m_printerState->setText(QStringLiteral("상태 확인 실패: ") + m_control->lastFailure());
+        m_printerState->setText(tr("상태 확인 실패: ") + m_control->lastFailure());
 }
 
 } // namespace kvl::tools

@@ -3,6 +3,7 @@
 #include "common/ErrorCode.h"
 #include "common/PrinterCondition.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 namespace kvl::tools
@@ -11,25 +12,25 @@ namespace kvl::tools
 namespace
 {
 
-QString koreanWords(PrinterCondition condition)
+QString stationWords(PrinterCondition condition)
 {
     switch (condition) {
     case PrinterCondition::BaudRate:
-        return QStringLiteral("통신 속도 불일치");
+        return QCoreApplication::translate("StationWords", "통신 속도 불일치");
     case PrinterCondition::Parity:
-        return QStringLiteral("패리티 불일치");
+        return QCoreApplication::translate("StationWords", "패리티 불일치");
     case PrinterCondition::DataBits:
-        return QStringLiteral("데이터 비트 불일치");
+        return QCoreApplication::translate("StationWords", "데이터 비트 불일치");
     case PrinterCondition::PaperOut:
-        return QStringLiteral("용지 없음");
+        return QCoreApplication::translate("StationWords", "용지 없음");
     case PrinterCondition::Paused:
-        return QStringLiteral("프린터 일시 정지");
+        return QCoreApplication::translate("StationWords", "프린터 일시 정지");
     case PrinterCondition::BufferFull:
-        return QStringLiteral("수신 버퍼 가득 참");
+        return QCoreApplication::translate("StationWords", "수신 버퍼 가득 참");
     case PrinterCondition::HeadOpen:
-        return QStringLiteral("헤드 열림");
+        return QCoreApplication::translate("StationWords", "헤드 열림");
     case PrinterCondition::RibbonOut:
-        return QStringLiteral("리본 없음");
+        return QCoreApplication::translate("StationWords", "리본 없음");
     }
     return QString();
 }
@@ -41,23 +42,25 @@ QString codeWords(const QString& code)
     if (const std::optional<ErrorCode> known = errorCodeFromText(code)) {
         switch (*known) {
         case ErrorCode::CheckFailed:
-            return QStringLiteral("프린터 상태 확인 실패");
+            return QCoreApplication::translate("StationWords", "프린터 상태 확인 실패");
         case ErrorCode::DatabaseMissing:
-            return QStringLiteral("모델 데이터베이스 파일 없음");
+            return QCoreApplication::translate("StationWords", "모델 데이터베이스 파일 없음");
         case ErrorCode::IniMissing:
-            return QStringLiteral("설정 파일(info.ini) 없음");
+            return QCoreApplication::translate("StationWords", "설정 파일(info.ini) 없음");
         case ErrorCode::ScannerLine:
-            return QStringLiteral("스캐너 연결 끊김");
+            return QCoreApplication::translate("StationWords", "스캐너 연결 끊김");
         case ErrorCode::InvalidPrinterPort:
-            return QStringLiteral("프린터 포트 없음");
+            return QCoreApplication::translate("StationWords", "프린터 포트 없음");
         case ErrorCode::WindowDatabase:
-            return QStringLiteral("모델 창에서 데이터베이스를 열 수 없음");
+            return QCoreApplication::translate("StationWords",
+                                               "모델 창에서 데이터베이스를 열 수 없음");
         case ErrorCode::Database:
-            return QStringLiteral("모델 데이터베이스 오류 또는 등록되지 않은 모델");
+            return QCoreApplication::translate("StationWords",
+                                               "모델 데이터베이스 오류 또는 등록되지 않은 모델");
         case ErrorCode::DuplicateModel:
-            return QStringLiteral("이미 등록된 모델");
+            return QCoreApplication::translate("StationWords", "이미 등록된 모델");
         case ErrorCode::PrintFailed:
-            return QStringLiteral("라벨 인쇄 실패");
+            return QCoreApplication::translate("StationWords", "라벨 인쇄 실패");
         }
     }
     QStringList words;
@@ -65,7 +68,7 @@ QString codeWords(const QString& code)
         const std::optional<PrinterCondition> condition = conditionFromText(number);
         if (!condition)
             return QString();
-        words << koreanWords(*condition);
+        words << stationWords(*condition);
     }
     return words.join(QStringLiteral(", "));
 }

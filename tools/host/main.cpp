@@ -2,6 +2,7 @@
 // it shows scans and error codes, prints labels and opens the maintenance window.
 
 #include "HostWindow.h"
+#include "StationLanguage.h"
 
 #include "common/Version.h"
 #include "control/Korvel.h"
@@ -76,6 +77,8 @@ int main(int argc, char** argv)
     if (const std::optional<int> done = readCommandLine(argc, argv, &folder))
         return *done;
     QApplication app(argc, argv);
+    // The window in the language of the operator's locale: English where asked, else Korean.
+    kvl::tools::installStationTranslation(QLocale());
     // The station keeps the control's log: on stderr, in the journal under systemd.
     kvl::Korvel::setLogging(true);
     // Without a folder on its command line the station opens the line it had last.

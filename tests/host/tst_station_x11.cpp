@@ -50,6 +50,7 @@ class TestStationX11 : public QObject
 {
     Q_OBJECT
     std::unique_ptr<StationUnderX> m_station;
+    QTemporaryDir m_scratch;
     int m_serials = 0;
 
     StationUnderX& station() { return *m_station; }
@@ -67,28 +68,44 @@ class TestStationX11 : public QObject
                 rows << row;
         return rows;
     }
-    // The label the printer takes next holds that serial in its barcode.
-    void expectLabelOf(const QString& serial)
+    // Whether the label the printer takes next is one label holding that serial in its barcode.
+    bool labelOf(const QString& serial)
     {
         const std::optional<StationUnderX::Job> job = station().nextJob(kLabelMs);
-        QVERIFY2(job, qPrintable(QStringLiteral("no label for ") + serial));
-        QCOMPARE(job->job.labels.size(), 1);
-        QCOMPARE(decodeBarcodes(job->job.labels.front()), serial);
+        if (!job) {
+            qWarning("no label for %s", qPrintable(serial));
+            return false;
+        }
+        const QString read =
+            job->job.labels.size() == 1 ? decodeBarcodes(job->job.labels.front()) : QString();
+        if (read != serial)
+            qWarning("a label for %s: %s, barcode \"%s\"", qPrintable(serial),
+                     qPrintable(job->job.summary), qPrintable(read));
+        return read == serial;
     }
-    // A screenshot once the window shows something other than before (the station draws the
-    // row after the label is out).
-    void screenshotChanged(const QString& before, const QString& name)
+    // The screen before a step, kept to see when the window has changed.
+    QString screenBefore()
+    {
+        const QString path = m_scratch.filePath(QStringLiteral("before.png"));
+        return station().screenshot(path) ? path : QString();
+    }
+    // A screenshot as an artefact once the window shows something other than before (the
+    // station draws the row after the label is out).
+    bool screenshotChanged(const QString& before, const QString& name)
     {
         const QString path = artefact(name);
         const QByteArray old = readAll(before);
-        QVERIFY2(waitFor([&] { return station().screenshot(path) && readAll(path) != old; }),
-                 qPrintable(QStringLiteral("the window did not change for ") + name));
+        return waitFor([&] { return station().screenshot(path) && readAll(path) != old; });
     }
 
 private slots:
     void initTestCase()
     {
         KVL_REQUIRE_LABEL_QUEUES(LabelQueue::available());
+        QVERIFY(m_scratch.isValid());
+        // This run's screenshots only.
+        for (const char* name : {"normal.png", "paper-out.png", "reprint.png"})
+            QFile::remove(artefact(QString::fromLatin1(name)));
         m_station = std::make_unique<StationUnderX>();
         QVERIFY2(station().problem().isEmpty(), qPrintable(station().problem()));
     }
@@ -97,17 +114,17 @@ private slots:
     // A scan alone makes the label, its journal row and the row in the window.
     void scanPrints()
     {
-        const QString before = artefact(QStringLiteral("before.png"));
-        QVERIFY(station().screenshot(before));
+        const QString before = screenBefore();
+        QVERIFY(!before.isEmpty());
         station().scan(kSerial.toUtf8() + "\r\n");
-        expectLabelOf(kSerial);
+        QVERIFY(labelOf(kSerial));
         QVERIFY(waitFor([&] { return rowsOf(kSerial).size() == 1; }));
         const QStringList row = rowsOf(kSerial).front();
         QCOMPARE(row.value(StationUnderX::Outcome), QStringLiteral("OK"));
         QCOMPARE(row.value(StationUnderX::Model), kModel);
         QCOMPARE(row.value(StationUnderX::Queue), station().queue());
-        screenshotChanged(before, QStringLiteral("normal.png"));
-        QFile::remove(before);
+        QVERIFY2(screenshotChanged(before, QStringLiteral("normal.png")),
+                 "the window did not change");
     }
 
     // An empty scan before a real one: the next label is the real one's, and no row was made.
@@ -117,7 +134,7 @@ private slots:
         const QString serial = freshSerial();
         station().scan("\r\n");
         station().scan(serial.toUtf8() + "\r\n");
-        expectLabelOf(serial);
+        QVERIFY(labelOf(serial));
         QVERIFY(waitFor([&] { return rowsOf(serial).size() == 1; }));
         QCOMPARE(station().journal().size(), rows + 1);
     }
@@ -156,8 +173,8 @@ private slots:
         const QString next = freshSerial();
         station().scan(next.toUtf8() + "\r\n");
         if (printedAgain)
-            expectLabelOf(kSerial);
-        expectLabelOf(next);
+            QVERIFY(labelOf(kSerial));
+        QVERIFY(labelOf(next));
         QVERIFY(waitFor([&] { return rowsOf(next).size() == 1; }));
         QCOMPARE(rowsOf(kSerial).size(), printed + (printedAgain ? 1 : 0));
     }
@@ -166,8 +183,8 @@ private slots:
     // says so in words (see the screenshot).
     void printerPaperOut()
     {
-        const QString before = artefact(QStringLiteral("before.png"));
-        QVERIFY(station().screenshot(before));
+        const QString before = screenBefore();
+        QVERIFY(!before.isEmpty());
         QVERIFY(station().restartPrinter({QStringLiteral("--paper-out")}));
         const QString serial = freshSerial();
         station().scan(serial.toUtf8() + "\r\n");
@@ -177,15 +194,44 @@ private slots:
         QVERIFY2(!row.value(StationUnderX::Codes).isEmpty(), qPrintable(row.join(u'|')));
         QVERIFY2(row.value(StationUnderX::Reason).contains(QStringLiteral("paper out")),
                  qPrintable(row.join(u'|')));
-        screenshotChanged(before, QStringLiteral("paper-out.png"));
-        QFile::remove(before);
+        QVERIFY2(screenshotChanged(before, QStringLiteral("paper-out.png")),
+                 "the window did not change");
 
         // Paper back: the next label is the next serial's, none of the stopped one.
         QVERIFY(station().restartPrinter({}));
         const QString next = freshSerial();
         station().scan(next.toUtf8() + "\r\n");
-        expectLabelOf(next);
+        QVERIFY(labelOf(next));
         QVERIFY(waitFor([&] { return rowsOf(next).size() == 1; }));
+    }
+
+    // The list's row chosen with keys and reprinted with the reprint button: the last label
+    // again, by the journal's record of it. From the model field (where the focus stays) the
+    // list is five steps on; the list keeps Tab for its cells, so the button (at the window's
+    // lower right) is pressed with the pointer.
+    void reprintChosenRow()
+    {
+        const QList<QStringList> journal = station().journal();
+        QVERIFY(!journal.isEmpty());
+        const QStringList last = journal.back();
+        QCOMPARE(last.value(StationUnderX::Outcome), QStringLiteral("OK"));
+        const QString serial = last.value(StationUnderX::Serial);
+
+        const QString before = screenBefore();
+        QVERIFY(!before.isEmpty());
+        const QString window = station().windows().value(0);
+        QVERIFY(station().activate(window));
+        QStringList keys(5, QStringLiteral("Tab"));
+        keys << QStringLiteral("space");
+        QVERIFY(station().keys(keys));
+        QVERIFY(station().pressAt(window, -45, -22));
+        QVERIFY(labelOf(serial));
+        QVERIFY(waitFor([&] { return rowsOf(serial).size() == 2; }));
+        const QStringList again = rowsOf(serial).back();
+        QCOMPARE(again.value(StationUnderX::Outcome), QStringLiteral("OK"));
+        QCOMPARE(again.value(StationUnderX::ReprintOf), last.value(StationUnderX::Id));
+        QVERIFY2(screenshotChanged(before, QStringLiteral("reprint.png")),
+                 "the window did not change");
     }
 
     // The scanner pulled out: the station lets its device go; plugged in again at the same
@@ -203,7 +249,7 @@ private slots:
                  "the station did not open the scanner plugged in again");
         const QString serial = freshSerial();
         station().scan(serial.toUtf8() + "\r\n");
-        expectLabelOf(serial);
+        QVERIFY(labelOf(serial));
         QVERIFY(waitFor([&] { return rowsOf(serial).size() == 1; }));
     }
 };

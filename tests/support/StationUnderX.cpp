@@ -9,6 +9,9 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace kvl::test
 {
 
@@ -101,6 +104,8 @@ QString StationUnderX::start()
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.path());
     m_station.setProcessEnvironment(environment);
     m_station.setProcessChannelMode(QProcess::ForwardedChannels);
+    // A test that dies half-way takes the station with it.
+    m_station.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_station.start(binDir() + QStringLiteral("/kvllabel-host"), {folder.path()});
     if (!m_station.waitForStarted(10000))
         return QStringLiteral("kvllabel-host did not start");
@@ -216,6 +221,27 @@ bool StationUnderX::keys(const QStringList& names) const
 bool StationUnderX::activate(const QString& window) const
 {
     return xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}) == 0;
+}
+
+bool StationUnderX::pressAt(const QString& window, int x, int y) const
+{
+    QString geometry;
+    if (xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window},
+                &geometry) != 0)
+        return false;
+    int width = 0;
+    int height = 0;
+    for (const QString& line : geometry.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QStringLiteral("WIDTH=")))
+            width = line.mid(6).toInt();
+        else if (line.startsWith(QStringLiteral("HEIGHT=")))
+            height = line.mid(7).toInt();
+    }
+    if (width <= 0 || height <= 0)
+        return false;
+    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window,
+                    QString::number(x < 0 ? width + x : x), QString::number(y < 0 ? height + y : y),
+                    QStringLiteral("click"), QStringLiteral("1")}) == 0;
 }
 
 bool StationUnderX::screenshot(const QString& path) const

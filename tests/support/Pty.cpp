@@ -26,6 +26,10 @@ Pty::Pty()
     m_slavePath = QString::fromLocal8Bit(name);
     // A sender blocked on a full line could not be stopped.
     ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    // Programs the test starts must not hold the device: a child keeping the master open
+    // would keep the line up after closeMaster().
+    ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
+    ::fcntl(m_slave, F_SETFD, FD_CLOEXEC);
 }
 
 Pty::~Pty()

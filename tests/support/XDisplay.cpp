@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -28,6 +29,8 @@ pid_t spawn(const QByteArray& program, const QList<QByteArray>& arguments,
     const pid_t pid = fork();
     if (pid != 0)
         return pid;
+    // A test that dies half-way takes its server and window manager with it.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     for (const QByteArray& assignment : extra)
         putenv(const_cast<char*>(assignment.constData()));
     // Nothing of the test's own files but the one asked for.

@@ -134,6 +134,8 @@ HostWindow::HostWindow(const QString& folder, QWidget* parent)
     m_labels->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_labels->setSelectionMode(QAbstractItemView::SingleSelection);
     m_labels->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab goes on to the reprint button: the arrow keys choose the row.
+    m_labels->setTabKeyNavigation(false);
     m_labels->verticalHeader()->hide();
     m_counts->setObjectName(QStringLiteral("counts"));
     m_printerState->setObjectName(QStringLiteral("printerState"));

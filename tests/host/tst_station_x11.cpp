@@ -205,10 +205,9 @@ private slots:
         QVERIFY(waitFor([&] { return rowsOf(next).size() == 1; }));
     }
 
-    // The list's row chosen with keys and reprinted with the reprint button: the last label
-    // again, by the journal's record of it. From the model field (where the focus stays) the
-    // list is five steps on; the list keeps Tab for its cells, so the button (at the window's
-    // lower right) is pressed with the pointer.
+    // The list's row chosen with keys and reprinted with the reprint button, by keys too: the
+    // last label again, by the journal's record of it. From the model field (where the focus
+    // stays) the list is five steps on, the button one more.
     void reprintChosenRow()
     {
         const QList<QStringList> journal = station().journal();
@@ -222,9 +221,8 @@ private slots:
         const QString window = station().windows().value(0);
         QVERIFY(station().activate(window));
         QStringList keys(5, QStringLiteral("Tab"));
-        keys << QStringLiteral("space");
+        keys << QStringLiteral("space") << QStringLiteral("Tab") << QStringLiteral("space");
         QVERIFY(station().keys(keys));
-        QVERIFY(station().pressAt(window, -45, -22));
         QVERIFY(labelOf(serial));
         QVERIFY(waitFor([&] { return rowsOf(serial).size() == 2; }));
         const QStringList again = rowsOf(serial).back();

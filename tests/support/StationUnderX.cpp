@@ -223,27 +223,6 @@ bool StationUnderX::activate(const QString& window) const
     return xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}) == 0;
 }
 
-bool StationUnderX::pressAt(const QString& window, int x, int y) const
-{
-    QString geometry;
-    if (xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window},
-                &geometry) != 0)
-        return false;
-    int width = 0;
-    int height = 0;
-    for (const QString& line : geometry.split(QLatin1Char('\n'))) {
-        if (line.startsWith(QStringLiteral("WIDTH=")))
-            width = line.mid(6).toInt();
-        else if (line.startsWith(QStringLiteral("HEIGHT=")))
-            height = line.mid(7).toInt();
-    }
-    if (width <= 0 || height <= 0)
-        return false;
-    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window,
-                    QString::number(x < 0 ? width + x : x), QString::number(y < 0 ? height + y : y),
-                    QStringLiteral("click"), QStringLiteral("1")}) == 0;
-}
-
 bool StationUnderX::screenshot(const QString& path) const
 {
     return m_display.run(QStringLiteral("import"),

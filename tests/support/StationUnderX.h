@@ -68,9 +68,6 @@ public:
     int xdotool(const QStringList& arguments, QString* output = nullptr) const;
     // The focused window gets the keys (xdotool key names), one after another.
     bool keys(const QStringList& names) const;
-    // A pointer press at a place of a window; negative coordinates count from its right or
-    // lower edge.
-    bool pressAt(const QString& window, int x, int y) const;
     // Brings a window to the front with the keyboard focus.
     bool activate(const QString& window) const;
     // The whole screen as a PNG file.

@@ -1,5 +1,6 @@
 #include "HostWindow.h"
 
+#include "LabelPicture.h"
 #include "LineJournal.h"
 #include "ShiftClock.h"
 #include "StationWords.h"
@@ -10,13 +11,10 @@
 #include "control/Preview.h"
 #include "database/Recordset.h"
 #include "serial/SerialPort.h"
-#include "settings/IniFile.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -26,15 +24,12 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
-#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
-#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <exception>
 
 namespace kvl::tools
@@ -45,6 +40,9 @@ namespace
 
 enum Column { Time, Serial, Model, Outcome, Reason, Columns };
 
+// The picture of the last label, as wide as it is shown.
+constexpr int kPictureWidth = 260;
+
 // Scanners end a scan with CR, LF or both, some with other control characters: none of them
 // is part of a serial.
 QString cleanScan(const QString& scan)
@@ -54,48 +52,6 @@ QString cleanScan(const QString& scan)
         if (!c.isSpace() && c.category() != QChar::Other_Control)
             serial += c;
     return serial;
-}
-
-// The picture of the last label, as wide as it is shown.
-constexpr int kPictureWidth = 260;
-// Its page: room for the larger label stocks (6 x 8 in).
-const QSizeF kPicturePageMm(152.4, 203.2);
-
-// The picture is drawn in the printer's own dots, so that its barcode has the bars the label
-// has (they are snapped to whole dots); above 300 dpi the window shows no more, and the picture
-// would only cost the label time.
-double pictureDpi()
-{
-    return std::clamp(defaultPrinterDpi().value_or(203.0), 100.0, 300.0);
-}
-
-// The part of a label picture that holds the label: what is not white, with a small margin.
-QImage inkOf(const QImage& page)
-{
-    const QImage image = page.convertToFormat(QImage::Format_RGB32);
-    int left = image.width(), top = image.height(), right = -1, bottom = -1;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            if ((line[x] & 0xffffff) == 0xffffff)
-                continue;
-            left = std::min(left, x);
-            right = std::max(right, x);
-            top = std::min(top, y);
-            bottom = std::max(bottom, y);
-        }
-    }
-    if (right < 0)
-        return image;
-    const int margin = 4;
-    return image.copy(QRect(QPoint(left, top), QPoint(right, bottom))
-                          .adjusted(-margin, -margin, margin, margin)
-                          .intersected(image.rect()));
-}
-
-QString iniOf(const QString& folder)
-{
-    return QDir(folder).filePath(QStringLiteral("info.ini"));
 }
 
 } // namespace
@@ -152,7 +108,7 @@ HostWindow::HostWindow(const QString& folder, QWidget* parent)
         if (m_pictureDir.isValid())
             m_control->setLabelMirror(
                 previewSurface(m_pictureDir.filePath(QStringLiteral("last-label.png")),
-                               PreviewFormat::Png, pictureDpi(), kPicturePageMm));
+                               PreviewFormat::Png, labelPictureDpi(), labelPicturePage()));
     } catch (const std::exception&) {
         m_picture->setText(tr("라벨 그림을 그릴 수 없음"));
     }
@@ -400,7 +356,7 @@ void HostWindow::showLabelPicture()
     const QImage page(m_pictureDir.filePath(QStringLiteral("last-label.png")));
     if (page.isNull())
         return;
-    m_picture->setPixmap(QPixmap::fromImage(inkOf(page).scaledToWidth(
+    m_picture->setPixmap(QPixmap::fromImage(labelInk(page).scaledToWidth(
         m_picture->width() - 2 * m_picture->frameWidth(), Qt::SmoothTransformation)));
 }
 
@@ -509,115 +465,6 @@ void HostWindow::setChosenModel(const QString& model)
 QString HostWindow::chosenModel() const
 {
     return m_model->currentText().trimmed();
-}
-
-bool HostWindow::statusChecked() const
-{
-    return isSwitchOn(settings::GetIniValue(QStringLiteral("PRINTER"), QStringLiteral("STATUS_CHK"),
-                                            iniOf(m_control->SetPath())));
-}
-
-void HostWindow::showScannerState()
-{
-    const bool open = m_control->Scanner_Comm().PortOpen();
-    if (open && m_scanner == ScannerState::Lost) {
-        m_scanner = ScannerState::Back;
-        m_scannerBack = QTime::currentTime();
-    } else if (open && m_scanner == ScannerState::Unknown) {
-        m_scanner = ScannerState::Open;
-    }
-    QString text;
-    switch (m_scanner) {
-    case ScannerState::Unknown:
-        text = tr("열 수 없음 (코드 13)");
-        break;
-    case ScannerState::Open:
-        text = tr("연결됨");
-        break;
-    case ScannerState::Lost:
-        text = tr("연결 끊김 (코드 13): 장치가 다시 연결되면 자동으로 열립니다");
-        break;
-    case ScannerState::Back:
-        text = tr("다시 연결됨 (%1)").arg(m_scannerBack.toString(QStringLiteral("HH:mm:ss")));
-        break;
-    }
-    m_scannerState->setText(text);
-}
-
-void HostWindow::showStoreState(const QString& code)
-{
-    const QString folder = m_control->SetPath();
-    const QString ini = iniOf(folder);
-    const QString driver =
-        settings::GetIniValue(QStringLiteral("Database"), QStringLiteral("Driver"), ini);
-    QString text;
-    if (driver.isEmpty() || driver.compare(QLatin1String("File"), Qt::CaseInsensitive) == 0) {
-        text = tr("파일 Korvel_DB.mdb");
-    } else {
-        text = tr("서버 %1 (%2)")
-                   .arg(settings::GetIniValue(QStringLiteral("Database"), QStringLiteral("Service"),
-                                              ini),
-                        driver);
-    }
-    // A label refused by the store (a model it does not hold, or a store that does not answer)
-    // has the store asked at once: its answer tells which.
-    if (code == codeText(ErrorCode::Database) || code == codeText(ErrorCode::DatabaseMissing))
-        probeStore();
-    if (!m_storeNews.isEmpty())
-        text += QStringLiteral(": ") + m_storeNews;
-    m_storeState->setText(text);
-}
-
-void HostWindow::probeStore()
-{
-    if (m_probing)
-        return;
-    m_probing = true;
-    const QString folder = m_control->SetPath();
-    QPointer<HostWindow> window(this);
-    QThreadPool::globalInstance()->start([window, folder] {
-        const QString problem = Korvel::modelStoreProblem(folder);
-        QMetaObject::invokeMethod(
-            qApp,
-            [window, folder, problem] {
-                if (window)
-                    window->storeProbed(folder, problem);
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-void HostWindow::storeProbed(const QString& folder, const QString& problem)
-{
-    m_probing = false;
-    // The answer of a folder left meanwhile says nothing of this one.
-    if (folder != m_control->SetPath())
-        return;
-    m_storeNews = problem.isEmpty() ? tr("응답함") : tr("응답 없음: %1").arg(problem);
-    showStoreState(QString());
-}
-
-void HostWindow::refreshState()
-{
-    // A running label owns the lines, and the operator's question the window: the state waits
-    // for the next tick.
-    if (m_busy || m_asking)
-        return;
-    showScannerState();
-    if (m_printerTicks++ % 5 != 0)
-        return;
-    probeStore();
-    if (!statusChecked()) {
-        m_printerState->setText(tr("상태 확인 안 함 (STATUS_CHK=False)"));
-        return;
-    }
-    const QString conditions = m_control->CheckPrinter();
-    if (!conditions.isEmpty())
-        m_printerState->setText(codeWords(conditions));
-    else if (m_control->lastFailure().isEmpty())
-        m_printerState->setText(tr("정상"));
-    else
-        m_printerState->setText(tr("상태 확인 실패: ") + m_control->lastFailure());
 }
 
 } // namespace kvl::tools

@@ -92,220 +92,220 @@
 <context>
     <name>kvl::tools::HostWindow</name>
     <message>
-        <location filename="../HostWindow.cpp" line="107"/>
+        <location filename="../HostWindow.cpp" line="63"/>
         <source>기록 켜기</source>
         <translation>Turn journal on</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="112"/>
+        <location filename="../HostWindow.cpp" line="68"/>
         <source>KvlLabel 라벨 스테이션</source>
         <translation>KvlLabel Label Station</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="130"/>
+        <location filename="../HostWindow.cpp" line="86"/>
         <source>시간</source>
         <translation>Time</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="130"/>
-        <location filename="../HostWindow.cpp" line="180"/>
+        <location filename="../HostWindow.cpp" line="86"/>
+        <location filename="../HostWindow.cpp" line="138"/>
         <source>제조번호</source>
         <translation>Serial number</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="130"/>
-        <location filename="../HostWindow.cpp" line="179"/>
+        <location filename="../HostWindow.cpp" line="86"/>
+        <location filename="../HostWindow.cpp" line="137"/>
         <source>모델</source>
         <translation>Model</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="130"/>
+        <location filename="../HostWindow.cpp" line="86"/>
         <source>결과</source>
         <translation>Result</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="130"/>
+        <location filename="../HostWindow.cpp" line="86"/>
         <source>사유</source>
         <translation>Reason</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="147"/>
+        <location filename="../HostWindow.cpp" line="105"/>
         <source>인쇄한 라벨 없음</source>
         <translation>No label printed yet</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="155"/>
+        <location filename="../HostWindow.cpp" line="113"/>
         <source>라벨 그림을 그릴 수 없음</source>
         <translation>Cannot draw the label picture</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="158"/>
+        <location filename="../HostWindow.cpp" line="116"/>
         <source>폴더 적용</source>
         <translation>Apply folder</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="159"/>
+        <location filename="../HostWindow.cpp" line="117"/>
         <source>모델 관리...</source>
         <translation>Manage models...</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="160"/>
+        <location filename="../HostWindow.cpp" line="118"/>
         <source>라벨 인쇄</source>
         <translation>Print label</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="161"/>
+        <location filename="../HostWindow.cpp" line="119"/>
         <source>재인쇄</source>
         <translation>Reprint</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="178"/>
+        <location filename="../HostWindow.cpp" line="136"/>
         <source>라인 폴더</source>
         <translation>Line folder</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="181"/>
+        <location filename="../HostWindow.cpp" line="139"/>
         <source>매수</source>
         <translation>Copies</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="182"/>
+        <location filename="../HostWindow.cpp" line="140"/>
         <source>유리 ID (A;B;)</source>
         <translation>Glass IDs (A;B;)</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="183"/>
+        <location filename="../HostWindow.cpp" line="141"/>
         <source>총중량</source>
         <translation>Total weight</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="189"/>
+        <location filename="../HostWindow.cpp" line="147"/>
         <source>라인 상태</source>
         <translation>Line status</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="191"/>
+        <location filename="../HostWindow.cpp" line="149"/>
         <source>프린터</source>
         <translation>Printer</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="192"/>
+        <location filename="../HostWindow.cpp" line="150"/>
         <source>스캐너</source>
         <translation>Scanner</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="193"/>
+        <location filename="../HostWindow.cpp" line="151"/>
         <source>모델 저장소</source>
         <translation>Model store</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="300"/>
+        <location filename="../HostWindow.cpp" line="258"/>
         <source>이 라인은 라벨 기록(저널)이 꺼져 있습니다: 인쇄한 제조번호가 남지 않고, 재인쇄와 중복 확인을 할 수 없습니다.</source>
         <translation>The label journal of this line is off: printed serial numbers are not recorded, so labels cannot be reprinted and repeated serial numbers are not detected.</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="310"/>
+        <location filename="../HostWindow.cpp" line="268"/>
         <source>라벨 기록을 켤 수 없습니다.
 </source>
         <translation>Cannot turn the label journal on.
 </translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="322"/>
+        <location filename="../HostWindow.cpp" line="280"/>
         <source>제조번호 %1 의 라벨은 이미 인쇄되었습니다.
 다시 인쇄하시겠습니까?</source>
         <translation>The label for serial number %1 has already been printed.
 Print it again?</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="329"/>
+        <location filename="../HostWindow.cpp" line="287"/>
         <source>예</source>
         <translation>Yes</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="330"/>
+        <location filename="../HostWindow.cpp" line="288"/>
         <source>아니요</source>
         <translation>No</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="352"/>
+        <location filename="../HostWindow.cpp" line="310"/>
         <source>인쇄 안 함</source>
         <translation>Not printed</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="352"/>
+        <location filename="../HostWindow.cpp" line="310"/>
         <source>모델을 먼저 고르십시오</source>
         <translation>Choose a model first</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="435"/>
-        <location filename="../HostWindow.cpp" line="438"/>
-        <location filename="../HostWindow.cpp" line="616"/>
+        <location filename="../HostWindow.cpp" line="393"/>
+        <location filename="../HostWindow.cpp" line="396"/>
+        <location filename="../HostWindowState.cpp" line="126"/>
         <source>정상</source>
         <translation>OK</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="438"/>
+        <location filename="../HostWindow.cpp" line="396"/>
         <source>실패</source>
         <translation>Failed</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="440"/>
+        <location filename="../HostWindow.cpp" line="398"/>
         <source> (재인쇄)</source>
         <translation> (reprint)</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="483"/>
+        <location filename="../HostWindow.cpp" line="441"/>
         <source>오늘: 정상 %1 / 실패 %2   근무조 (%3부터): 정상 %4 / 실패 %5</source>
         <translation>Today: %1 OK / %2 failed   Shift (since %3): %4 OK / %5 failed</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="530"/>
+        <location filename="../HostWindowState.cpp" line="40"/>
         <source>열 수 없음 (코드 13)</source>
         <translation>Cannot open (code 13)</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="533"/>
+        <location filename="../HostWindowState.cpp" line="43"/>
         <source>연결됨</source>
         <translation>Connected</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="536"/>
+        <location filename="../HostWindowState.cpp" line="46"/>
         <source>연결 끊김 (코드 13): 장치가 다시 연결되면 자동으로 열립니다</source>
         <translation>Disconnected (code 13): opens again by itself when the device is reconnected</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="539"/>
+        <location filename="../HostWindowState.cpp" line="49"/>
         <source>다시 연결됨 (%1)</source>
         <translation>Reconnected (%1)</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="553"/>
+        <location filename="../HostWindowState.cpp" line="63"/>
         <source>파일 Korvel_DB.mdb</source>
         <translation>File Korvel_DB.mdb</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="555"/>
+        <location filename="../HostWindowState.cpp" line="65"/>
         <source>서버 %1 (%2)</source>
         <translation>Server %1 (%2)</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="594"/>
+        <location filename="../HostWindowState.cpp" line="104"/>
         <source>응답함</source>
         <translation>Reachable</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="594"/>
+        <location filename="../HostWindowState.cpp" line="104"/>
         <source>응답 없음: %1</source>
         <translation>Not reachable: %1</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="609"/>
+        <location filename="../HostWindowState.cpp" line="119"/>
         <source>상태 확인 안 함 (STATUS_CHK=False)</source>
         <translation>Status not checked (STATUS_CHK=False)</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="618"/>
+        <location filename="../HostWindowState.cpp" line="128"/>
         <source>상태 확인 실패: </source>
         <translation>Status check failed: </translation>
     </message>

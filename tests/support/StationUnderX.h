@@ -76,12 +76,14 @@ public:
     // The journal's columns (see `kvllabel journal`).
     enum Column {
         Id = 0,
+        Time = 1,
         Model = 3,
         Serial = 4,
         Queue = 8,
         Outcome = 10,
         Codes = 11,
         Reason = 12,
+        Ms = 13,
         ReprintOf = 14
     };
 

@@ -103,6 +103,9 @@ struct Q_DECL_HIDDEN Korvel::Members {
     // Where its label went: the queue and scheduler job, when it got so far.
     QString requestQueue;
     int requestJob = 0;
+    // The running request's model server did not answer it: its journal, on the same server,
+    // is not tried again (that would only add the server's bound to the answer).
+    bool storeUnanswered = false;
     std::unique_ptr<serial::SerialPort> scanner;
     std::unique_ptr<serial::SerialPort> printer;
     std::unique_ptr<serial::ScanDelivery> scans;
@@ -246,14 +249,19 @@ std::shared_ptr<database::Recordset> Korvel::adoConnect(const QString& path, con
     // Held here: the host's handler of the code below may replace or drop the members.
     const std::shared_ptr<database::Connection> connection = m->adoDs;
     const std::shared_ptr<database::Recordset> recordset = m->adoRS;
+    bool server = false;
     try {
         if (connection->State() == database::adStateOpen)
             connection->Close();
         if (recordset->State() == database::adStateOpen)
             recordset->Close();
         const database::ModelStore store = (line ? *line : modelStore()).at(path);
+        server = !store.isFile();
         database::openModelQuery(*connection, *recordset, store, sql, values);
     } catch (const std::exception& e) {
+        // Not reached, refused, or cut off by the answer bound: the connection is down.
+        if (server && connection->State() != database::adStateOpen)
+            m->storeUnanswered = true;
         raiseError(codeText(ErrorCode::Database), QString::fromUtf8(e.what()));
     }
     return recordset;
@@ -290,6 +298,7 @@ QString Korvel::GetLabel(QString& Model, QString& ScanData, qint16& PrnQTY, QStr
     m->requestCodes.clear();
     m->requestQueue.clear();
     m->requestJob = 0;
+    m->storeUnanswered = false;
     setLastFailure(QString());
     // Scans that arrive meanwhile are handed over after the request, so that a host printing
     // from its scan handler is never refused.
@@ -309,7 +318,11 @@ QString Korvel::GetLabel(QString& Model, QString& ScanData, qint16& PrnQTY, QStr
     m->journal.on = journalKept();
     const auto done = qScopeGuard([&] {
         m->requestRunning = false;
-        if (m->journal.on) {
+        if (m->journal.on && m->storeUnanswered && m->journal.row == 0) {
+            // No label came out: the model look-up failed before the label job.
+            qCWarning(labelLog).noquote()
+                << "journal: request not written, the model server did not answer it";
+        } else if (m->journal.on) {
             control::JournalRow end = given;
             end.queue = m->requestQueue;
             end.jobId = m->requestJob;

@@ -14,7 +14,11 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <arpa/inet.h>
 #include <csignal>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace kvl;
@@ -344,6 +348,54 @@ private slots:
                                                    "reprint_of > 0")
                                         .arg(QDir(second.folder.path()).canonicalPath())),
                  QStringList{"true"});
+    }
+
+    // A model server that takes the connection and never answers: the label fails on its
+    // bound, and the journal, on the same server, is not tried after it (one connection, not
+    // two; each would wait out the connect bound).
+    void serverNotAnsweringIsAskedOnce()
+    {
+        // A listening socket that is never read: the system completes each connection in its
+        // backlog, and none is ever answered.
+        const int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        QVERIFY(silent >= 0);
+        const auto closeSilent = qScopeGuard([silent] { ::close(silent); });
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        QVERIFY(::bind(silent, reinterpret_cast<sockaddr*>(&address), length) == 0);
+        QVERIFY(::listen(silent, 8) == 0);
+        QVERIFY(::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length) == 0);
+        LineFolder line;
+        line.folder.write(QStringLiteral("pg_service.conf"),
+                          "[silent]\nhost=127.0.0.1\nport=" +
+                              QByteArray::number(ntohs(address.sin_port)) + "\ndbname=models\n");
+        const QByteArray before = qgetenv("PGSERVICEFILE");
+        qputenv("PGSERVICEFILE", QFile::encodeName(line.folder.file("pg_service.conf")));
+        const auto restore = qScopeGuard([&before] {
+            if (before.isNull())
+                qunsetenv("PGSERVICEFILE");
+            else
+                qputenv("PGSERVICEFILE", before);
+        });
+        line.writeIni(quietSerialSections() + layout + journalOn +
+                      "[Database]\nDriver=PostgreSQL\nService=silent\n");
+        Korvel control;
+        printOnRecording(control);
+        CodeRecorder recorder(control);
+        control.setSetPath(line.folder.path());
+        QString model = QStringLiteral("KM-450M-144H"), serial = QStringLiteral("S-1"), glass,
+                weight;
+        qint16 qty = 1;
+        // The answer of a look-up that failed: none, with code 16.
+        QCOMPARE(control.GetLabel(model, serial, qty, glass, weight), QString());
+        QVERIFY2(recorder.codes.contains(QStringLiteral("16")),
+                 qPrintable(recorder.codes.join(' ')));
+        int connections = 0;
+        for (int taken; (taken = ::accept(silent, nullptr, nullptr)) >= 0; ++connections)
+            ::close(taken);
+        QCOMPARE(connections, 1);
     }
 
     void boundsOfListings_data()

@@ -1,5 +1,5 @@
-// kvllabel-host: a small host window that carries the control the way a line application does:
-// it shows scans and error codes, prints labels and opens the maintenance window.
+// kvllabel-host: the line station. It carries the control the way a line application does,
+// prints a label for every scan and shows the line's state and its last labels.
 
 #include "HostWindow.h"
 #include "StationLanguage.h"

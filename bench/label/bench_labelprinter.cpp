@@ -11,6 +11,7 @@
 #include "render/QtSurface.h"
 #include "tests/support/ExampleLabel.h"
 #include "tests/support/ExampleLine.h"
+#include "tests/support/LoopbackSocket.h"
 
 #include <QApplication>
 #include <QFile>
@@ -18,8 +19,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -44,26 +43,16 @@ class Listener
 public:
     Listener()
     {
-        m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(m_socket, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            ::listen(m_socket, 4) != 0 ||
-            ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            return;
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] { serve(); });
+        if (m_socket.port() != 0)
+            m_thread = std::thread([this] { serve(); });
     }
     ~Listener()
     {
         m_stop = true;
         if (m_thread.joinable())
             m_thread.join();
-        ::close(m_socket);
     }
-    int port() const { return m_port; }
+    int port() const { return m_socket.port(); }
 
     // Waits for job number count (from 1) and returns when its last byte arrived.
     std::optional<Clock::time_point> waitForJob(int count)
@@ -83,10 +72,10 @@ private:
     void serve()
     {
         while (!m_stop) {
-            pollfd pfd{m_socket, POLLIN, 0};
+            pollfd pfd{m_socket.descriptor(), POLLIN, 0};
             if (::poll(&pfd, 1, 100) <= 0)
                 continue;
-            const int connection = ::accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC);
+            const int connection = ::accept4(m_socket.descriptor(), nullptr, nullptr, SOCK_CLOEXEC);
             if (connection < 0)
                 continue;
             char buffer[65536];
@@ -102,8 +91,7 @@ private:
         }
     }
 
-    int m_socket = -1;
-    int m_port = 0;
+    kvl::test::LoopbackSocket m_socket;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
     std::mutex m_mutex;

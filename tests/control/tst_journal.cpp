@@ -6,6 +6,7 @@
 #include "modeltools/ModelFile.h"
 #include "modeltools/ModelImport.h"
 #include "tests/control/KorvelFixture.h"
+#include "tests/support/LoopbackSocket.h"
 #include "tests/support/PgCluster.h"
 #include "tests/support/PrinterSim.h"
 #include "tests/support/RecordingSurface.h"
@@ -14,11 +15,7 @@
 #include <QProcess>
 #include <QtTest>
 
-#include <arpa/inet.h>
 #include <csignal>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace kvl;
@@ -355,22 +352,12 @@ private slots:
     // two; each would wait out the connect bound).
     void serverNotAnsweringIsAskedOnce()
     {
-        // A listening socket that is never read: the system completes each connection in its
-        // backlog, and none is ever answered.
-        const int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        QVERIFY(silent >= 0);
-        const auto closeSilent = qScopeGuard([silent] { ::close(silent); });
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        QVERIFY(::bind(silent, reinterpret_cast<sockaddr*>(&address), length) == 0);
-        QVERIFY(::listen(silent, 8) == 0);
-        QVERIFY(::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length) == 0);
+        LoopbackSocket silent;
+        QVERIFY(silent.port() != 0);
         LineFolder line;
         line.folder.write(QStringLiteral("pg_service.conf"),
-                          "[silent]\nhost=127.0.0.1\nport=" +
-                              QByteArray::number(ntohs(address.sin_port)) + "\ndbname=models\n");
+                          "[silent]\nhost=127.0.0.1\nport=" + QByteArray::number(silent.port()) +
+                              "\ndbname=models\n");
         const QByteArray before = qgetenv("PGSERVICEFILE");
         qputenv("PGSERVICEFILE", QFile::encodeName(line.folder.file("pg_service.conf")));
         const auto restore = qScopeGuard([&before] {
@@ -392,10 +379,7 @@ private slots:
         QCOMPARE(control.GetLabel(model, serial, qty, glass, weight), QString());
         QVERIFY2(recorder.codes.contains(QStringLiteral("16")),
                  qPrintable(recorder.codes.join(' ')));
-        int connections = 0;
-        for (int taken; (taken = ::accept(silent, nullptr, nullptr)) >= 0; ++connections)
-            ::close(taken);
-        QCOMPARE(connections, 1);
+        QCOMPARE(silent.takeWaiting(), 1);
     }
 
     void boundsOfListings_data()

@@ -7,53 +7,16 @@
 #include "render/PrintingSurface.h"
 #include "tests/print/PrintFixtures.h"
 #include "tests/support/LabelQueue.h"
+#include "tests/support/LoopbackSocket.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
 
 #include <cups/cups.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <memory>
 
 using kvl::render::SurfaceError;
-
-namespace
-{
-
-// A socket on the loopback; listening, the system accepts connections to it that nobody ever
-// reads or answers.
-class LoopbackSocket
-{
-public:
-    explicit LoopbackSocket(bool listening)
-    {
-        m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(m_socket, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-            (listening && ::listen(m_socket, 16) != 0))
-            return;
-        m_port = ntohs(address.sin_port);
-    }
-    ~LoopbackSocket() { ::close(m_socket); }
-    LoopbackSocket(const LoopbackSocket&) = delete;
-    LoopbackSocket& operator=(const LoopbackSocket&) = delete;
-    QString address() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
-
-private:
-    int m_socket = -1;
-    int m_port = 0;
-};
-
-} // namespace
 
 class TestScheduler : public QObject
 {
@@ -163,9 +126,9 @@ void TestScheduler::labelSaysWhyNoQueue()
     if (server.isEmpty())
         KVL_REQUIRE_LABEL_QUEUES(m_ready);
 
-    std::unique_ptr<LoopbackSocket> socket;
+    std::unique_ptr<kvl::test::LoopbackSocket> socket;
     if (server == QLatin1String("hung") || server == QLatin1String("closed")) {
-        socket = std::make_unique<LoopbackSocket>(server == QLatin1String("hung"));
+        socket = std::make_unique<kvl::test::LoopbackSocket>(server == QLatin1String("hung"));
         server = socket->address();
     }
     if (!server.isEmpty())
@@ -196,7 +159,7 @@ void TestScheduler::anExistingQueueIsFound()
 {
     KVL_REQUIRE_LABEL_QUEUES(m_ready);
     {
-        LoopbackSocket hung(true);
+        kvl::test::LoopbackSocket hung(true);
         qputenv("CUPS_SERVER", hung.address().toUtf8());
         cupsSetServer(nullptr);
         QVERIFY_THROWS_EXCEPTION(SurfaceError, kvl::test::printSmallLabel(1, QStringLiteral("x")));

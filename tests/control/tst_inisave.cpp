@@ -5,66 +5,18 @@
 #include "control/Preview.h"
 #include "tests/control/KorvelFixture.h"
 #include "tests/support/ExampleLabel.h"
+#include "tests/support/InPlaceSave.h"
 
 #include <QImage>
 #include <QtTest>
 
-#include <atomic>
 #include <chrono>
-#include <fcntl.h>
-#include <thread>
-#include <unistd.h>
 
 using namespace kvl;
 using namespace kvl::test;
 
 namespace
 {
-
-void writeAll(int fd, const QByteArray& bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n <= 0)
-            return;
-        done += n;
-    }
-}
-
-// Saves the file in place as many editors do, alternating two versions, until stopped: the
-// file is emptied, then written in two pieces a millisecond apart.
-class InPlaceSaver
-{
-public:
-    InPlaceSaver(const QString& path, QByteArray first, QByteArray second)
-        : m_thread([this, path = QFile::encodeName(path), first, second] {
-              for (int n = 0; !m_stop; ++n) {
-                  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                  const QByteArray& text = n % 2 ? first : second;
-                  const int fd = ::open(path.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-                  if (fd < 0)
-                      continue;
-                  writeAll(fd, text.left(text.size() / 2));
-                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                  writeAll(fd, text.mid(text.size() / 2));
-                  ::close(fd);
-                  ++saves;
-              }
-          })
-    {
-    }
-    ~InPlaceSaver()
-    {
-        m_stop = true;
-        m_thread.join();
-    }
-    std::atomic<int> saves{0};
-
-private:
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
 
 // What a label looks like on a surface: the recorded calls, or the pixels of the preview.
 using Render = QVariant;
@@ -152,7 +104,9 @@ void TestIniSave::labelsWhileSavedInPlace()
     int wrong = 0;
     int refused = 0;
     {
-        const InPlaceSaver saver(ini, m_first, m_second);
+        // Every 50 ms, its halves a millisecond apart, the second version first.
+        const InPlaceSaver saver(ini, m_second, m_first, std::chrono::milliseconds(50),
+                                 std::chrono::milliseconds(1));
         for (int i = 0; i < labels; ++i) {
             const Render label = printed(answer);
             if (answer != QLatin1String("OK")) {

@@ -4,6 +4,7 @@
 
 #include "settings/IniFile.h"
 #include "settings/IniRequest.h"
+#include "tests/support/InPlaceSave.h"
 #include "tests/support/TestFolder.h"
 
 #include <QElapsedTimer>
@@ -11,11 +12,8 @@
 #include <QThread>
 #include <QtTest>
 
-#include <atomic>
 #include <chrono>
-#include <fcntl.h>
-#include <thread>
-#include <unistd.h>
+#include <cstdio>
 
 using namespace kvl::settings;
 
@@ -35,30 +33,6 @@ QByteArray version(char mark)
 
 const QStringList Sections = {QStringLiteral("Fixed_txt0"), QStringLiteral("Fixed_txt20"),
                               QStringLiteral("Fixed_txt39")};
-
-void writeAll(int fd, const QByteArray& bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n <= 0)
-            return;
-        done += n;
-    }
-}
-
-// As an editor saves in place: truncate, write the first half, pause, write the rest.
-void saveInPlace(const QString& path, const QByteArray& bytes,
-                 std::chrono::microseconds pause = std::chrono::milliseconds(2))
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    writeAll(fd, bytes.left(bytes.size() / 2));
-    std::this_thread::sleep_for(pause);
-    writeAll(fd, bytes.mid(bytes.size() / 2));
-    ::close(fd);
-}
 
 void saveByRename(const QString& path, const QByteArray& bytes)
 {
@@ -87,32 +61,6 @@ char markOf(const QString& file, bool inRequest)
     }
     return mark;
 }
-
-// Saves in place, alternating the two versions, every interval until stopped.
-class Saver
-{
-public:
-    Saver(QString path, std::chrono::milliseconds interval)
-        : m_thread([this, path = std::move(path), interval] {
-              for (int n = 0; !m_stop; ++n) {
-                  saveInPlace(path, version(n % 2 ? 'B' : 'A'));
-                  ++saves;
-                  std::this_thread::sleep_for(interval);
-              }
-          })
-    {
-    }
-    ~Saver()
-    {
-        m_stop = true;
-        m_thread.join();
-    }
-    std::atomic<int> saves{0};
-
-private:
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
 
 } // namespace
 
@@ -159,7 +107,7 @@ void TestIniSnapshot::holdsOneVersion()
         QVERIFY(request.snapshot().settled());
         QCOMPARE(markOf(file, true), 'A');
         if (inPlace)
-            saveInPlace(file, version('B'));
+            kvl::test::saveInPlace(file, version('B'));
         else
             saveByRename(file, version('B'));
         // The request keeps its version; a read outside it sees the file as it is now.
@@ -180,7 +128,8 @@ void TestIniSnapshot::neverTakesAHalfSave()
     int settled = 0;
     int halfSeenOutside = 0;
     {
-        const Saver saver(file, std::chrono::milliseconds(50));
+        const kvl::test::InPlaceSaver saver(file, version('A'), version('B'),
+                                            std::chrono::milliseconds(50));
         for (int i = 0; i < 60; ++i) {
             const IniRequest request(file);
             if (request.snapshot().settled()) {
@@ -202,7 +151,8 @@ void TestIniSnapshot::fileThatKeepsChanging()
 {
     const QString file = m_folder.file(QStringLiteral("changing.ini"));
     m_folder.write(QStringLiteral("changing.ini"), version('A'));
-    const Saver saver(file, std::chrono::milliseconds(3));
+    const kvl::test::InPlaceSaver saver(file, version('A'), version('B'),
+                                        std::chrono::milliseconds(3));
     QElapsedTimer timer;
     timer.start();
     const IniRequest request(file);

@@ -5,11 +5,12 @@
 #include "tests/control/KorvelFixture.h"
 #include "tests/support/ExampleLine.h"
 #include "tests/support/PrinterSim.h"
+#include "tests/support/SqliteFile.h"
 
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QThread>
 #include <QtTest>
+
+#include <optional>
 
 using namespace kvl;
 using namespace kvl::test;
@@ -137,23 +138,9 @@ void TestReasons::reasonOfEveryPath()
         replaceInIni(folder, printerKeys, missing);
     }
     // Another writer holds the file for the whole request.
-    const QString lockName = QStringLiteral("locker");
-    if (setup == QLatin1String("locked model file")) {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), lockName);
-        db.setDatabaseName(folder.file(QStringLiteral("Korvel_DB.mdb")));
-        QVERIFY(db.open());
-        QVERIFY(QSqlQuery(db).exec(QStringLiteral("BEGIN EXCLUSIVE")));
-    }
-    const auto unlock = qScopeGuard([&lockName] {
-        if (QSqlDatabase::contains(lockName)) {
-            {
-                QSqlDatabase db = QSqlDatabase::database(lockName);
-                QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
-                db.close();
-            }
-            QSqlDatabase::removeDatabase(lockName);
-        }
-    });
+    std::optional<ExclusiveLock> lock;
+    if (setup == QLatin1String("locked model file"))
+        lock.emplace(folder.file(QStringLiteral("Korvel_DB.mdb")));
 
     Korvel control;
     const QString output = setup == QLatin1String("unwritable output")
@@ -276,25 +263,11 @@ void TestReasons::modelWindowTellsTheCause()
     QFETCH(QString, reason);
     ExampleLine line;
     const QString file = line.folder.file(QStringLiteral("Korvel_DB.mdb"));
-    const QString lockName = QStringLiteral("window locker");
-    if (setup == QLatin1String("missing")) {
+    std::optional<ExclusiveLock> lock;
+    if (setup == QLatin1String("missing"))
         QVERIFY(QFile::remove(file));
-    } else {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), lockName);
-        db.setDatabaseName(file);
-        QVERIFY(db.open());
-        QVERIFY(QSqlQuery(db).exec(QStringLiteral("BEGIN EXCLUSIVE")));
-    }
-    const auto unlock = qScopeGuard([&lockName] {
-        if (QSqlDatabase::contains(lockName)) {
-            {
-                QSqlDatabase db = QSqlDatabase::database(lockName);
-                QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
-                db.close();
-            }
-            QSqlDatabase::removeDatabase(lockName);
-        }
-    });
+    else
+        lock.emplace(file);
 
     Korvel control;
     control.setSetPath(line.folder.path());

@@ -17,7 +17,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimer>
-#include <QUuid>
 #include <QtTest>
 
 namespace kvl::test
@@ -96,27 +95,6 @@ QList<QStringList> ModelFolder::rows() const
         }
     });
     return result;
-}
-
-ExclusiveLock::ExclusiveLock(const QString& file) : m_name(QUuid::createUuid().toString())
-{
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-    db.setDatabaseName(file);
-    if (!db.open())
-        qFatal("cannot open %s", qPrintable(file));
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("BEGIN EXCLUSIVE")))
-        qFatal("cannot lock %s", qPrintable(file));
-}
-
-ExclusiveLock::~ExclusiveLock()
-{
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_name);
-        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(m_name);
 }
 
 void RecordingOwner::ErrEvent(QString& num)

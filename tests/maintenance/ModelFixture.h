@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/SqliteFile.h"
 #include "tests/support/TestFolder.h"
 
 #include "database/Connection.h"
@@ -60,21 +61,10 @@ private:
     TestFolder m_folder;
 };
 
-// Holds an exclusive transaction on a database file, as another writer would.
-// A lock of the test's own lasts until the test drops it, so a statement under it fails
-// after any busy wait; shortBusyWait makes that failure quick (RecordingOwner::busyWait).
+// A lock of the test's own (ExclusiveLock of SqliteFile.h) lasts until the test drops it, so
+// a statement under it fails after any busy wait; shortBusyWait makes that failure quick
+// (RecordingOwner::busyWait).
 constexpr std::chrono::milliseconds shortBusyWait{50};
-class ExclusiveLock
-{
-public:
-    explicit ExclusiveLock(const QString& file);
-    ~ExclusiveLock();
-    ExclusiveLock(const ExclusiveLock&) = delete;
-    ExclusiveLock& operator=(const ExclusiveLock&) = delete;
-
-private:
-    QString m_name;
-};
 
 // A control for the window: it records every ErrEvent and selection. Its store is the file
 // of the folder, as the control's, waiting busyWait for a locked file.

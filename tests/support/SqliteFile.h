@@ -25,4 +25,19 @@ template <typename Work> void withSqliteFile(const QString& path, Work&& work)
     QSqlDatabase::removeDatabase(name);
 }
 
+// Holds an exclusive transaction on a database file, as another writer would, until it is
+// destroyed: a statement of the classes under test fails after its busy wait. A file that
+// cannot be opened or locked ends the test program.
+class ExclusiveLock
+{
+public:
+    explicit ExclusiveLock(const QString& file);
+    ~ExclusiveLock();
+    ExclusiveLock(const ExclusiveLock&) = delete;
+    ExclusiveLock& operator=(const ExclusiveLock&) = delete;
+
+private:
+    QString m_name;
+};
+
 } // namespace kvl::test

@@ -12,7 +12,6 @@
 #include "tests/support/ExampleLine.h"
 #include "tests/support/RecordingSurface.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -147,13 +146,3 @@ void BM_IniReadsPerLabelInRequest(benchmark::State& state)
 BENCHMARK(BM_IniReadsPerLabelInRequest)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -13,8 +13,6 @@
 #include "tests/support/ExampleLine.h"
 #include "tests/support/LabelQueue.h"
 
-#include <QApplication>
-
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -128,13 +126,3 @@ BENCHMARK(BM_FollowAtInterval)
     ->Iterations(30);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

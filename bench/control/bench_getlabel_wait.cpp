@@ -9,8 +9,6 @@
 #include "tests/support/ExampleLine.h"
 #include "tests/support/PrinterSim.h"
 
-#include <QApplication>
-
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -85,13 +83,3 @@ void BM_GetLabelPrinterSilent(benchmark::State& state)
 BENCHMARK(BM_GetLabelPrinterSilent)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

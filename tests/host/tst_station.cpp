@@ -11,6 +11,7 @@
 #include "tests/support/PrinterSim.h"
 #include "tests/support/Pty.h"
 #include "tests/support/TestFolder.h"
+#include "tests/support/WarningLog.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -22,6 +23,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace kvl;
@@ -322,8 +324,14 @@ private slots:
         makeLine(folder, scanner.slavePath());
         Station station(folder);
         station.window.setChosenModel(QString());
+        Korvel::setLogging(true);
+        const auto logOff = qScopeGuard([] { Korvel::setLogging(false); });
+        const WarningLog log;
         scanner.write(kSerial.toUtf8() + "\r\n");
         QTRY_COMPARE_WITH_TIMEOUT(station.labels()->rowCount(), 1, 10000);
+        QVERIFY2(log.lines().contains(
+                     QStringLiteral("scan %1 not printed: no model is chosen").arg(kSerial)),
+                 qPrintable(log.lines().join('\n')));
         QCOMPARE(station.cell(0, 3), QStringLiteral("인쇄 안 함"));
         QCOMPARE(station.cell(0, 4), QStringLiteral("모델을 먼저 고르십시오"));
         QVERIFY(!QFile::exists(station.preview));
@@ -408,9 +416,22 @@ private slots:
         QVERIFY(QFile::rename(folder.file(QStringLiteral("Korvel_DB.mdb")),
                               folder.file(QStringLiteral("models.away"))));
         {
+            Korvel::setLogging(true);
+            const auto logOff = qScopeGuard([] { Korvel::setLogging(false); });
+            const WarningLog log;
             Station station(folder);
             QTRY_VERIFY_WITH_TIMEOUT(
                 stateText(station, "storeState").contains(QStringLiteral(": 응답 없음: ")), 10000);
+            // The log names the store's folder and why.
+            const QString told = QStringLiteral("model store of %1 does not answer: ")
+                                     .arg(station.window.control()->SetPath());
+            const QStringList lines = log.lines();
+            QVERIFY2(std::any_of(lines.cbegin(), lines.cend(),
+                                 [&told](const QString& line) {
+                                     return line.startsWith(told) &&
+                                            line.contains(QLatin1String("Korvel_DB.mdb"));
+                                 }),
+                     qPrintable(lines.join('\n')));
         }
 
         // A server nobody listens on.

@@ -3,6 +3,7 @@
 #include "LabelPicture.h"
 #include "LineJournal.h"
 #include "ShiftClock.h"
+#include "StationLog.h"
 #include "StationWords.h"
 
 #include "common/ErrorCode.h"
@@ -109,8 +110,9 @@ HostWindow::HostWindow(const QString& folder, QWidget* parent)
             m_control->setLabelMirror(
                 previewSurface(m_pictureDir.filePath(QStringLiteral("last-label.png")),
                                PreviewFormat::Png, labelPictureDpi(), labelPicturePage()));
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         m_picture->setText(tr("라벨 그림을 그릴 수 없음"));
+        qCWarning(stationLog).noquote() << "no picture of the labels:" << e.what();
     }
 
     auto* apply = new QPushButton(tr("폴더 적용"));
@@ -226,6 +228,7 @@ void HostWindow::applyFolder()
     m_scanner = ScannerState::Unknown;
     m_printerTicks = 0;
     m_storeNews.clear();
+    m_storeProblem.clear();
     fillModels();
     showJournalState();
     recount();
@@ -264,8 +267,10 @@ void HostWindow::showJournalState()
 void HostWindow::switchJournalOn()
 {
     const QString problem = switchLineJournalOn(m_control->SetPath());
-    if (!problem.isEmpty())
+    if (!problem.isEmpty()) {
+        qCWarning(stationLog).noquote() << "journal not switched on:" << problem;
         QMessageBox::warning(this, windowTitle(), tr("라벨 기록을 켤 수 없습니다.\n") + problem);
+    }
     showJournalState();
 }
 
@@ -307,6 +312,7 @@ void HostWindow::printNext(const QString& serial)
     // Without a model the label would be refused by the model store after all: the operator
     // is told what is missing, and nothing goes to the journal.
     if (m_model->currentText().trimmed().isEmpty()) {
+        qCWarning(stationLog).noquote() << "scan" << serial << "not printed: no model is chosen";
         listRow(serial, QString(), tr("인쇄 안 함"), tr("모델을 먼저 고르십시오"));
         return;
     }

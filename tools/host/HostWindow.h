@@ -114,6 +114,8 @@ private:
     int m_failedShift = 0;
     // The model store as last heard: from the worker's probe or from a label, the later one.
     QString m_storeNews;
+    // What the last probe said was wrong; "" when it answered (or before the first probe).
+    QString m_storeProblem;
     bool m_probing = false;
 };
 

@@ -2,6 +2,7 @@
 // refreshed between labels only.
 #include "HostWindow.h"
 
+#include "StationLog.h"
 #include "StationWords.h"
 
 #include "common/ErrorCode.h"
@@ -101,6 +102,15 @@ void HostWindow::storeProbed(const QString& folder, const QString& problem)
     // The answer of a folder left meanwhile says nothing of this one.
     if (folder != m_control->SetPath())
         return;
+    // The log tells the changes, not every answer.
+    if (problem != m_storeProblem) {
+        if (problem.isEmpty())
+            qCInfo(stationLog).noquote() << "model store of" << folder << "answers";
+        else
+            qCWarning(stationLog).noquote()
+                << "model store of" << folder << "does not answer:" << problem;
+        m_storeProblem = problem;
+    }
     m_storeNews = problem.isEmpty() ? tr("응답함") : tr("응답 없음: %1").arg(problem);
     showStoreState(QString());
 }

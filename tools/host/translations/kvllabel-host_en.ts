@@ -92,220 +92,220 @@
 <context>
     <name>kvl::tools::HostWindow</name>
     <message>
-        <location filename="../HostWindow.cpp" line="63"/>
+        <location filename="../HostWindow.cpp" line="64"/>
         <source>기록 켜기</source>
         <translation>Turn journal on</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="68"/>
+        <location filename="../HostWindow.cpp" line="69"/>
         <source>KvlLabel 라벨 스테이션</source>
         <translation>KvlLabel Label Station</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="86"/>
+        <location filename="../HostWindow.cpp" line="87"/>
         <source>시간</source>
         <translation>Time</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="86"/>
-        <location filename="../HostWindow.cpp" line="138"/>
+        <location filename="../HostWindow.cpp" line="87"/>
+        <location filename="../HostWindow.cpp" line="140"/>
         <source>제조번호</source>
         <translation>Serial number</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="86"/>
-        <location filename="../HostWindow.cpp" line="137"/>
+        <location filename="../HostWindow.cpp" line="87"/>
+        <location filename="../HostWindow.cpp" line="139"/>
         <source>모델</source>
         <translation>Model</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="86"/>
+        <location filename="../HostWindow.cpp" line="87"/>
         <source>결과</source>
         <translation>Result</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="86"/>
+        <location filename="../HostWindow.cpp" line="87"/>
         <source>사유</source>
         <translation>Reason</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="105"/>
+        <location filename="../HostWindow.cpp" line="106"/>
         <source>인쇄한 라벨 없음</source>
         <translation>No label printed yet</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="113"/>
+        <location filename="../HostWindow.cpp" line="114"/>
         <source>라벨 그림을 그릴 수 없음</source>
         <translation>Cannot draw the label picture</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="116"/>
+        <location filename="../HostWindow.cpp" line="118"/>
         <source>폴더 적용</source>
         <translation>Apply folder</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="117"/>
+        <location filename="../HostWindow.cpp" line="119"/>
         <source>모델 관리...</source>
         <translation>Manage models...</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="118"/>
+        <location filename="../HostWindow.cpp" line="120"/>
         <source>라벨 인쇄</source>
         <translation>Print label</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="119"/>
+        <location filename="../HostWindow.cpp" line="121"/>
         <source>재인쇄</source>
         <translation>Reprint</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="136"/>
+        <location filename="../HostWindow.cpp" line="138"/>
         <source>라인 폴더</source>
         <translation>Line folder</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="139"/>
+        <location filename="../HostWindow.cpp" line="141"/>
         <source>매수</source>
         <translation>Copies</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="140"/>
+        <location filename="../HostWindow.cpp" line="142"/>
         <source>유리 ID (A;B;)</source>
         <translation>Glass IDs (A;B;)</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="141"/>
+        <location filename="../HostWindow.cpp" line="143"/>
         <source>총중량</source>
         <translation>Total weight</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="147"/>
+        <location filename="../HostWindow.cpp" line="149"/>
         <source>라인 상태</source>
         <translation>Line status</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="149"/>
+        <location filename="../HostWindow.cpp" line="151"/>
         <source>프린터</source>
         <translation>Printer</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="150"/>
+        <location filename="../HostWindow.cpp" line="152"/>
         <source>스캐너</source>
         <translation>Scanner</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="151"/>
+        <location filename="../HostWindow.cpp" line="153"/>
         <source>모델 저장소</source>
         <translation>Model store</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="258"/>
+        <location filename="../HostWindow.cpp" line="261"/>
         <source>이 라인은 라벨 기록(저널)이 꺼져 있습니다: 인쇄한 제조번호가 남지 않고, 재인쇄와 중복 확인을 할 수 없습니다.</source>
         <translation>The label journal of this line is off: printed serial numbers are not recorded, so labels cannot be reprinted and repeated serial numbers are not detected.</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="268"/>
+        <location filename="../HostWindow.cpp" line="272"/>
         <source>라벨 기록을 켤 수 없습니다.
 </source>
         <translation>Cannot turn the label journal on.
 </translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="280"/>
+        <location filename="../HostWindow.cpp" line="285"/>
         <source>제조번호 %1 의 라벨은 이미 인쇄되었습니다.
 다시 인쇄하시겠습니까?</source>
         <translation>The label for serial number %1 has already been printed.
 Print it again?</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="287"/>
+        <location filename="../HostWindow.cpp" line="292"/>
         <source>예</source>
         <translation>Yes</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="288"/>
+        <location filename="../HostWindow.cpp" line="293"/>
         <source>아니요</source>
         <translation>No</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="310"/>
+        <location filename="../HostWindow.cpp" line="316"/>
         <source>인쇄 안 함</source>
         <translation>Not printed</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="310"/>
+        <location filename="../HostWindow.cpp" line="316"/>
         <source>모델을 먼저 고르십시오</source>
         <translation>Choose a model first</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="393"/>
-        <location filename="../HostWindow.cpp" line="396"/>
-        <location filename="../HostWindowState.cpp" line="126"/>
+        <location filename="../HostWindow.cpp" line="399"/>
+        <location filename="../HostWindow.cpp" line="402"/>
+        <location filename="../HostWindowState.cpp" line="136"/>
         <source>정상</source>
         <translation>OK</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="396"/>
+        <location filename="../HostWindow.cpp" line="402"/>
         <source>실패</source>
         <translation>Failed</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="398"/>
+        <location filename="../HostWindow.cpp" line="404"/>
         <source> (재인쇄)</source>
         <translation> (reprint)</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="441"/>
+        <location filename="../HostWindow.cpp" line="447"/>
         <source>오늘: 정상 %1 / 실패 %2   근무조 (%3부터): 정상 %4 / 실패 %5</source>
         <translation>Today: %1 OK / %2 failed   Shift (since %3): %4 OK / %5 failed</translation>
     </message>
     <message>
-        <location filename="../HostWindowState.cpp" line="40"/>
+        <location filename="../HostWindowState.cpp" line="41"/>
         <source>열 수 없음 (코드 13)</source>
         <translation>Cannot open (code 13)</translation>
     </message>
     <message>
-        <location filename="../HostWindowState.cpp" line="43"/>
+        <location filename="../HostWindowState.cpp" line="44"/>
         <source>연결됨</source>
         <translation>Connected</translation>
     </message>
     <message>
-        <location filename="../HostWindowState.cpp" line="46"/>
+        <location filename="../HostWindowState.cpp" line="47"/>
         <source>연결 끊김 (코드 13): 장치가 다시 연결되면 자동으로 열립니다</source>
         <translation>Disconnected (code 13): opens again by itself when the device is reconnected</translation>
     </message>
     <message>
-        <location filename="../HostWindowState.cpp" line="49"/>
+        <location filename="../HostWindowState.cpp" line="50"/>
         <source>다시 연결됨 (%1)</source>
         <translation>Reconnected (%1)</translation>
     </message>
     <message>
-        <location filename="../HostWindowState.cpp" line="63"/>
+        <location filename="../HostWindowState.cpp" line="64"/>
         <source>파일 Korvel_DB.mdb</source>
         <translation>File Korvel_DB.mdb</translation>
     </message>
     <message>
-        <location filename="../HostWindowState.cpp" line="65"/>
+        <location filename="../HostWindowState.cpp" line="66"/>
         <source>서버 %1 (%2)</source>
         <translation>Server %1 (%2)</translation>
     </message>
     <message>
-        <location filename="../HostWindowState.cpp" line="104"/>
+        <location filename="../HostWindowState.cpp" line="114"/>
         <source>응답함</source>
         <translation>Reachable</translation>
     </message>
     <message>
-        <location filename="../HostWindowState.cpp" line="104"/>
+        <location filename="../HostWindowState.cpp" line="114"/>
         <source>응답 없음: %1</source>
         <translation>Not reachable: %1</translation>
     </message>
     <message>
-        <location filename="../HostWindowState.cpp" line="119"/>
+        <location filename="../HostWindowState.cpp" line="129"/>
         <source>상태 확인 안 함 (STATUS_CHK=False)</source>
         <translation>Status not checked (STATUS_CHK=False)</translation>
     </message>
     <message>
-        <location filename="../HostWindowState.cpp" line="128"/>
+        <location filename="../HostWindowState.cpp" line="138"/>
         <source>상태 확인 실패: </source>
         <translation>Status check failed: </translation>
     </message>

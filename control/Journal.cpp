@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimeZone>
@@ -154,11 +155,11 @@ QSqlDatabase Journal::open()
     } else {
         if (!m_server)
             m_server = std::make_unique<database::Connection>();
-        if (m_server->State() != database::adStateOpen) {
-            m_server->setConnectionString(database::serverConnectionStringFor(m_store.location()));
-            m_server->setMode(database::adModeReadWrite);
-            m_server->Open();
-        }
+        // Opened for every use and closed after it: Open takes the kept link up again only
+        // while it is sound, and connects afresh after the server restarted or went silent.
+        m_server->setConnectionString(database::serverConnectionStringFor(m_store.location()));
+        m_server->setMode(database::adModeReadWrite);
+        m_server->Open();
         db = m_server->database();
     }
     if (!m_ready) {
@@ -180,20 +181,35 @@ QSqlDatabase Journal::open()
     return db;
 }
 
-qint64 Journal::insert(const JournalRow& row, const QString& outcome)
+template <typename Work> auto Journal::use(Work&& work)
 {
-    QSqlDatabase db;
-    try {
-        db = open();
-    } catch (...) {
-        // The next request connects afresh.
-        if (m_server) {
-            m_server->dropServerLinkAtClose();
+    const auto closeLink = qScopeGuard([this] {
+        if (m_server)
             m_server->Close();
-        }
+    });
+    try {
+        QSqlDatabase db = open();
+        return work(db);
+    } catch (const std::exception&) {
+        // Whatever failed, the next use starts afresh: a server link that may be unsound is
+        // given up, and the table is looked for again. A link the answer bound cut off says so.
+        const QString stall = m_server ? m_server->stallReason() : QString();
+        if (m_server)
+            m_server->dropServerLinkAtClose();
         m_ready = false;
+        if (!stall.isEmpty())
+            throw database::DatabaseError(stall);
         throw;
     }
+}
+
+qint64 Journal::insert(const JournalRow& row, const QString& outcome)
+{
+    return use([&](QSqlDatabase& db) { return insertOn(db, row, outcome); });
+}
+
+qint64 Journal::insertOn(QSqlDatabase& db, const JournalRow& row, const QString& outcome)
+{
     QSqlQuery query(db);
     const bool server = !m_store.isFile();
     prepare(query, QStringLiteral("INSERT INTO %1 (%2) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
@@ -234,18 +250,21 @@ qint64 Journal::add(const JournalRow& row)
 
 void Journal::complete(qint64 id, const JournalRow& row)
 {
-    QSqlQuery query(open());
-    prepare(query, QStringLiteral("UPDATE %1 SET queue = ?, job_id = ?, outcome = ?, codes = ?, "
-                                  "reason = ?, ms = ? WHERE id = ?")
-                       .arg(table));
-    query.addBindValue(row.queue);
-    query.addBindValue(row.jobId);
-    query.addBindValue(row.outcome);
-    query.addBindValue(row.codes);
-    query.addBindValue(row.reason);
-    query.addBindValue(row.ms);
-    query.addBindValue(id);
-    run(query, QStringLiteral("complete"));
+    use([&](QSqlDatabase& db) {
+        QSqlQuery query(db);
+        prepare(query,
+                QStringLiteral("UPDATE %1 SET queue = ?, job_id = ?, outcome = ?, codes = ?, "
+                               "reason = ?, ms = ? WHERE id = ?")
+                    .arg(table));
+        query.addBindValue(row.queue);
+        query.addBindValue(row.jobId);
+        query.addBindValue(row.outcome);
+        query.addBindValue(row.codes);
+        query.addBindValue(row.reason);
+        query.addBindValue(row.ms);
+        query.addBindValue(id);
+        run(query, QStringLiteral("complete"));
+    });
 }
 
 QList<JournalRow> Journal::rows(const JournalFilter& filter)
@@ -265,41 +284,48 @@ QList<JournalRow> Journal::rows(const JournalFilter& filter)
         values << filter.until;
     }
     sql += QStringLiteral(" ORDER BY id");
-    QSqlQuery query(open());
-    query.setForwardOnly(true);
-    prepare(query, sql);
-    for (const QVariant& value : values)
-        query.addBindValue(value);
-    run(query, QStringLiteral("list"));
-    QList<JournalRow> result;
-    while (query.next())
-        result << rowOf(query);
-    return result;
+    return use([&](QSqlDatabase& db) {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        prepare(query, sql);
+        for (const QVariant& value : values)
+            query.addBindValue(value);
+        run(query, QStringLiteral("list"));
+        QList<JournalRow> result;
+        while (query.next())
+            result << rowOf(query);
+        return result;
+    });
 }
 
 std::optional<JournalRow> Journal::last(const QString& serial)
 {
-    QSqlQuery query(open());
-    query.setForwardOnly(true);
-    prepare(query, QStringLiteral("SELECT id, %1 FROM %2 WHERE serial = ? ORDER BY id DESC LIMIT 1")
-                       .arg(columns, table));
-    query.addBindValue(serial);
-    run(query, QStringLiteral("look-up"));
-    if (!query.next())
-        return std::nullopt;
-    return rowOf(query);
+    return use([&](QSqlDatabase& db) -> std::optional<JournalRow> {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        prepare(query,
+                QStringLiteral("SELECT id, %1 FROM %2 WHERE serial = ? ORDER BY id DESC LIMIT 1")
+                    .arg(columns, table));
+        query.addBindValue(serial);
+        run(query, QStringLiteral("look-up"));
+        if (!query.next())
+            return std::nullopt;
+        return rowOf(query);
+    });
 }
 
 bool Journal::printed(const QString& serial)
 {
-    QSqlQuery query(open());
-    query.setForwardOnly(true);
-    prepare(query, QStringLiteral("SELECT id FROM %1 WHERE serial = ? AND (outcome IN ('OK', "
-                                  "'pending') OR job_id > 0) LIMIT 1")
-                       .arg(table));
-    query.addBindValue(serial);
-    run(query, QStringLiteral("look-up"));
-    return query.next();
+    return use([&](QSqlDatabase& db) {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        prepare(query, QStringLiteral("SELECT id FROM %1 WHERE serial = ? AND (outcome IN ('OK', "
+                                      "'pending') OR job_id > 0) LIMIT 1")
+                           .arg(table));
+        query.addBindValue(serial);
+        run(query, QStringLiteral("look-up"));
+        return query.next();
+    });
 }
 
 } // namespace kvl::control

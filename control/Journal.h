@@ -88,7 +88,10 @@ public:
 
 private:
     QSqlDatabase open();
+    // Runs work(QSqlDatabase&) on the journal, opened for it.
+    template <typename Work> auto use(Work&& work);
     qint64 insert(const JournalRow& row, const QString& outcome);
+    qint64 insertOn(QSqlDatabase& db, const JournalRow& row, const QString& outcome);
 
     QString m_folder;
     database::ModelStore m_store;

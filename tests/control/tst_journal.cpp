@@ -347,6 +347,42 @@ private slots:
                  QStringList{"true"});
     }
 
+    // The server restarted between two labels: the journal's kept connection ended with it,
+    // and the next label's row is written on a fresh one.
+    void serverRestartedBetweenLabels()
+    {
+        PgCluster cluster;
+        QVERIFY2(cluster.error().isEmpty(), qPrintable(cluster.error()));
+        const database::ModelStore server = database::ModelStore::service(cluster.service());
+        modeltools::createModelTable(server);
+        modeltools::addModels(
+            server, QStringLiteral("fixture"),
+            {modeltools::SourceModel{1,
+                                     QStringLiteral("row"),
+                                     {"KM-450M-144H", "450", "41.2", "10.92", "49.5", "11.58",
+                                      "1500", "IEC 61215", "24.5"}}});
+        LineFolder line;
+        line.writeIni(quietSerialSections() + layout + journalOn +
+                      "[Database]\nDriver=PostgreSQL\nService=" + cluster.service().toUtf8() +
+                      "\n");
+        Korvel control;
+        printOnRecording(control);
+        control.setSetPath(line.folder.path());
+        const auto print = [&control](const QString& serial) {
+            QString model = QStringLiteral("KM-450M-144H"), scan = serial, glass, weight;
+            qint16 qty = 1;
+            return control.GetLabel(model, scan, qty, glass, weight);
+        };
+        QCOMPARE(print(QStringLiteral("R-1")), QStringLiteral("OK"));
+        QVERIFY(cluster.stop());
+        QVERIFY2(cluster.start(), qPrintable(cluster.error()));
+        QCOMPARE(print(QStringLiteral("R-2")), QStringLiteral("OK"));
+        QCOMPARE(cluster.adminQuery(QStringLiteral("SELECT serial || ' ' || outcome FROM "
+                                                   "label_journal ORDER BY id")),
+                 (QStringList{"R-1 OK", "R-2 OK"}));
+        QVERIFY(control.wasPrinted(QStringLiteral("R-2")));
+    }
+
     // A model server that takes the connection and never answers: the label fails on its
     // bound, and the journal, on the same server, is not tried after it (one connection, not
     // two; each would wait out the connect bound).

@@ -27,11 +27,6 @@ QString nextName()
     return QStringLiteral("kvl.journal.%1").arg(++counter);
 }
 
-QString utcText(const QDateTime& time)
-{
-    return time.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
-}
-
 // The columns after id, in the order rows are read.
 const QString columns = QStringLiteral("time, line, model, serial, copies, glass_ids, "
                                        "total_weight, queue, job_id, outcome, codes, reason, ms, "
@@ -94,22 +89,22 @@ std::optional<QString> journalBound(const QString& text, bool endOfDay)
     const QDate date = QDate::fromString(text, Qt::ISODate);
     if (date.isValid() && text.size() == 10) {
         const QDate day = endOfDay ? date.addDays(1) : date;
-        return utcText(day.startOfDay());
+        return journalTime(day.startOfDay());
     }
     const QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!time.isValid())
         return std::nullopt;
-    return utcText(time);
+    return journalTime(time);
+}
+
+QString journalTime(const QDateTime& time)
+{
+    return time.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
 }
 
 QString journalFilePath(const QString& folder)
 {
     return folder + QStringLiteral("/Korvel_Journal.db");
-}
-
-QString journalTable()
-{
-    return table;
 }
 
 Journal::Journal(const QString& folder, const database::ModelStore& store)
@@ -215,7 +210,8 @@ qint64 Journal::insertOn(QSqlDatabase& db, const JournalRow& row, const QString&
     prepare(query, QStringLiteral("INSERT INTO %1 (%2) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
                                   "?, ?, ?)%3")
                        .arg(table, columns, server ? QStringLiteral(" RETURNING id") : QString()));
-    query.addBindValue(row.time.isEmpty() ? utcText(QDateTime::currentDateTimeUtc()) : row.time);
+    query.addBindValue(row.time.isEmpty() ? journalTime(QDateTime::currentDateTimeUtc())
+                                          : row.time);
     query.addBindValue(m_folder);
     query.addBindValue(row.model);
     query.addBindValue(row.serial);

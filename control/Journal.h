@@ -2,6 +2,7 @@
 
 #include "database/ModelStore.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -51,10 +52,11 @@ struct JournalFilter {
 // nullopt for any other text.
 std::optional<QString> journalBound(const QString& text, bool endOfDay);
 
+// A time as the rows hold it: UTC, ISO 8601 with milliseconds.
+QString journalTime(const QDateTime& time);
+
 // The journal file of a line that keeps its models in a file: beside Korvel_DB.mdb.
 QString journalFilePath(const QString& folder);
-// The table of the journal, in the journal file and on a model server.
-QString journalTable();
 
 // The journal of one line: a SQLite file in its folder (WAL, every commit synced), or the
 // table label_journal on the line's model server, where all lines of the server write (the

@@ -220,9 +220,9 @@ private:
     Q_DECL_HIDDEN void deliverScan(const QString& collected);
     Q_DECL_HIDDEN void onScannerLost(const QString& reason);
     Q_DECL_HIDDEN render::PrintingSurface& surface();
-    // The line's journal, made for the folder and model store of the moment; nullptr (the
-    // fault logged) when it cannot be had.
-    Q_DECL_HIDDEN control::Journal* journal();
+    // The line's journal, made for the folder and model store of the moment. Throws when the
+    // line names no usable store.
+    Q_DECL_HIDDEN control::Journal& journal();
     Q_DECL_HIDDEN bool journalKept() const;
     Q_DECL_HIDDEN control::RequestJournal& requestJournal();
     // Writes the running request's row: pending before its label job, or its end.

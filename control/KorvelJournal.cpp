@@ -19,18 +19,13 @@ bool Korvel::journalKept() const
     return isSwitchOn(iniValue(QStringLiteral("Journal"), QStringLiteral("Value")));
 }
 
-control::Journal* Korvel::journal()
+control::Journal& Korvel::journal()
 {
     control::RequestJournal& state = requestJournal();
-    try {
-        const database::ModelStore store = modelStore();
-        if (!state.journal || !state.journal->serves(SetPath(), store))
-            state.journal = std::make_unique<control::Journal>(SetPath(), store);
-        return state.journal.get();
-    } catch (const std::exception& e) {
-        qCWarning(labelLog).noquote() << "journal:" << QString::fromUtf8(e.what());
-        return nullptr;
-    }
+    const database::ModelStore store = modelStore();
+    if (!state.journal || !state.journal->serves(SetPath(), store))
+        state.journal = std::make_unique<control::Journal>(SetPath(), store);
+    return *state.journal;
 }
 
 void Korvel::journalRequest(control::JournalRow row, bool pending)
@@ -38,15 +33,13 @@ void Korvel::journalRequest(control::JournalRow row, bool pending)
     // The journal never stops a label: a fault is logged and the request goes on.
     control::RequestJournal& state = requestJournal();
     try {
-        control::Journal* kept = journal();
-        if (!kept)
-            return;
+        control::Journal& kept = journal();
         if (pending)
-            state.row = kept->begin(row);
+            state.row = kept.begin(row);
         else if (state.row != 0)
-            kept->complete(state.row, row);
+            kept.complete(state.row, row);
         else
-            kept->add(row);
+            kept.add(row);
     } catch (const std::exception& e) {
         qCWarning(labelLog).noquote() << "journal:" << QString::fromUtf8(e.what());
     }
@@ -59,8 +52,7 @@ bool Korvel::wasPrinted(const QString& serial)
     if (!journalKept())
         return false;
     try {
-        control::Journal* kept = journal();
-        return kept && kept->printed(serial);
+        return journal().printed(serial);
     } catch (const std::exception& e) {
         qCWarning(labelLog).noquote() << "journal:" << QString::fromUtf8(e.what());
         return false;
@@ -73,14 +65,9 @@ LabelCounts Korvel::journalCounts(const QDateTime& since)
     if (!journalKept())
         return counts;
     try {
-        control::Journal* kept = journal();
-        const std::optional<QString> from =
-            control::journalBound(since.toString(Qt::ISODateWithMs), false);
-        if (!kept || !from)
-            return counts;
         control::JournalFilter filter;
-        filter.since = *from;
-        for (const control::JournalRow& row : kept->rows(filter)) {
+        filter.since = control::journalTime(since);
+        for (const control::JournalRow& row : journal().rows(filter)) {
             if (row.outcome == QLatin1String("OK"))
                 ++counts.printed;
             else if (row.outcome == QLatin1String("NG"))
@@ -100,8 +87,8 @@ QString Korvel::reprint(const QString& serial, qint16 copies)
     if (!journalKept())
         why = QStringLiteral("the line keeps no journal ([Journal] Value=True in info.ini)");
     try {
-        if (control::Journal* kept = journalKept() ? journal() : nullptr)
-            row = kept->last(serial);
+        if (journalKept())
+            row = journal().last(serial);
     } catch (const std::exception& e) {
         why = QStringLiteral("the journal cannot be read: %1").arg(QString::fromUtf8(e.what()));
     }

@@ -296,6 +296,23 @@ private slots:
         QCOMPARE(rows[1].totalWeight, QStringLiteral("25.0"));
     }
 
+    // A journal that cannot be had says why: the store the line names, not a missing row.
+    void reprintTellsWhyTheJournalIsNotThere()
+    {
+        LineFolder line;
+        line.writeDatabase(exampleRows);
+        line.writeIni(quietSerialSections() + layout + journalOn + "[Database]\nDriver=Bogus\n");
+        Korvel control;
+        printOnRecording(control);
+        control.setSetPath(line.folder.path());
+        CodeRecorder recorder(control);
+        QCOMPARE(control.reprint(QStringLiteral("S9")), QStringLiteral("NG"));
+        QCOMPARE(recorder.codes, QStringList{"100"});
+        QVERIFY2(control.lastFailure().startsWith(QStringLiteral("the journal cannot be read: ")) &&
+                     control.lastFailure().contains(QStringLiteral("Bogus")),
+                 qPrintable(control.lastFailure()));
+    }
+
     void serverJournalSharedByTwoLines()
     {
         PgCluster cluster;

@@ -249,15 +249,23 @@ private slots:
 
     // The printer's condition in words: at a glance from the window's own status check, and as
     // the reason of the label it stopped.
+    void printerPaperOutInWords_data()
+    {
+        // The switch as the label's own check reads it.
+        QTest::addColumn<QByteArray>("statusCheck");
+        QTest::newRow("True") << QByteArray("True");
+        QTest::newRow("1") << QByteArray("1");
+    }
     void printerPaperOutInWords()
     {
+        QFETCH(QByteArray, statusCheck);
         PrinterSim printer({QStringLiteral("--paper-out")});
         QVERIFY2(!printer.device().isEmpty(), "the printer simulator did not start");
         Pty scanner;
         TestFolder folder;
         makeLine(folder, scanner.slavePath(),
                  {{"COM1=/dev/ttyS0", "COM1=" + printer.device().toUtf8()},
-                  {"STATUS_CHK=False", "STATUS_CHK=True"}});
+                  {"STATUS_CHK=False", "STATUS_CHK=" + statusCheck}});
         Station station(folder);
         QTRY_COMPARE_WITH_TIMEOUT(stateText(station, "printerState"), QStringLiteral("용지 없음"),
                                   10000);
@@ -313,6 +321,29 @@ private slots:
         QCOMPARE(tools::switchLineJournalOn(folder.path()), QString());
         QCOMPARE(readAll(folder.file(QStringLiteral("info.ini"))), expected);
         QVERIFY(tools::lineJournalOn(folder.path()));
+    }
+
+    // The settings file found as the control finds it; one the switch cannot edit safely is
+    // left as it is, with the reason.
+    void switchOnFilesOfOtherLines()
+    {
+        TestFolder upper;
+        upper.write(QStringLiteral("INFO.INI"), "[Journal]\r\nValue=False\r\n");
+        QVERIFY(!tools::lineJournalOn(upper.path()));
+        QCOMPARE(tools::switchLineJournalOn(upper.path()), QString());
+        QVERIFY(tools::lineJournalOn(upper.path()));
+        QCOMPARE(readAll(upper.file(QStringLiteral("INFO.INI"))),
+                 QByteArray("[Journal]\r\nValue=True\r\n"));
+
+        TestFolder wide;
+        const QString text = QStringLiteral("[A]\r\nk=1\r\n");
+        const QByteArray utf16 =
+            QByteArray("\xff\xfe", 2) +
+            QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        wide.write(QStringLiteral("info.ini"), utf16);
+        const QString problem = tools::switchLineJournalOn(wide.path());
+        QVERIFY2(problem.contains(QStringLiteral("UTF-16")), qPrintable(problem));
+        QCOMPARE(readAll(wide.file(QStringLiteral("info.ini"))), utf16);
     }
 
     // Today's and the shift's counts come from the line's journal: a station started again

@@ -7,6 +7,7 @@
 #include "StationWords.h"
 
 #include "common/ErrorCode.h"
+#include "common/FolderFiles.h"
 #include "common/ValueText.h"
 #include "control/Korvel.h"
 #include "control/Preview.h"
@@ -15,7 +16,6 @@
 
 #include <QComboBox>
 #include <QDateTime>
-#include <QDir>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -239,7 +239,8 @@ void HostWindow::fillModels()
 {
     const QString chosen = m_model->currentText();
     m_model->clear();
-    QVariant path = QDir(m_control->SetPath()).filePath(QStringLiteral("Korvel_DB.mdb"));
+    // The file the labels read, found as the control finds it (letter case aside).
+    QVariant path = modelDatabasePath(m_control->SetPath());
     QString sql = QStringLiteral("SELECT Model FROM Master ORDER BY Model");
     try {
         // A line without its models raises its code here, shown as the store's state.

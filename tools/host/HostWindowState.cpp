@@ -22,8 +22,11 @@ namespace kvl::tools
 
 bool HostWindow::statusChecked() const
 {
-    return isSwitchOn(settings::GetIniValue(QStringLiteral("PRINTER"), QStringLiteral("STATUS_CHK"),
-                                            iniFilePath(m_control->SetPath())));
+    // Read as the label's own check reads it; a value that is no Boolean is left to the check,
+    // whose failure then says why.
+    return toBoolean(settings::GetIniValue(QStringLiteral("PRINTER"), QStringLiteral("STATUS_CHK"),
+                                           iniFilePath(m_control->SetPath())))
+        .value_or(true);
 }
 
 void HostWindow::showScannerState()

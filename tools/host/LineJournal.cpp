@@ -1,10 +1,11 @@
 #include "LineJournal.h"
 
+#include "common/FolderFiles.h"
 #include "common/ValueText.h"
 #include "settings/IniFile.h"
+#include "settings/IniParse.h"
 
 #include <QByteArrayList>
-#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 
@@ -13,11 +14,6 @@ namespace kvl::tools
 
 namespace
 {
-
-QString iniPath(const QString& folder)
-{
-    return QDir(folder).filePath(QStringLiteral("info.ini"));
-}
 
 // The section name of a "[Name]" line, else empty.
 QByteArray sectionOf(const QByteArray& line)
@@ -38,18 +34,23 @@ bool isValueLine(const QByteArray& line)
 
 bool lineJournalOn(const QString& folder)
 {
-    return isSwitchOn(
-        settings::GetIniValue(QStringLiteral("Journal"), QStringLiteral("Value"), iniPath(folder)));
+    return isSwitchOn(settings::GetIniValue(QStringLiteral("Journal"), QStringLiteral("Value"),
+                                            iniFilePath(folder)));
 }
 
 QString switchLineJournalOn(const QString& folder)
 {
-    const QString path = iniPath(folder);
+    const QString path = iniFilePath(folder);
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly))
         return QStringLiteral("%1: %2").arg(path, in.errorString());
     const QByteArray bytes = in.readAll();
     in.close();
+    // The lines below are edited as bytes of an 8-bit text: a UTF-16 file would be damaged.
+    if (settings::detectIniEncoding(bytes) == settings::IniEncoding::Utf16Le)
+        return QStringLiteral("%1 is written in UTF-16: switch the journal on in an editor "
+                              "([Journal] Value=True)")
+            .arg(path);
     const QByteArray eol = bytes.contains("\r\n") ? QByteArray("\r\n") : QByteArray("\n");
 
     // The first [Journal] section's first Value is the one the control reads: set that, or

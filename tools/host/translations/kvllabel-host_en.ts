@@ -199,113 +199,113 @@
         <translation>Model store</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="261"/>
+        <location filename="../HostWindow.cpp" line="262"/>
         <source>이 라인은 라벨 기록(저널)이 꺼져 있습니다: 인쇄한 제조번호가 남지 않고, 재인쇄와 중복 확인을 할 수 없습니다.</source>
         <translation>The label journal of this line is off: printed serial numbers are not recorded, so labels cannot be reprinted and repeated serial numbers are not detected.</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="272"/>
+        <location filename="../HostWindow.cpp" line="273"/>
         <source>라벨 기록을 켤 수 없습니다.
 </source>
         <translation>Cannot turn the label journal on.
 </translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="285"/>
+        <location filename="../HostWindow.cpp" line="286"/>
         <source>제조번호 %1 의 라벨은 이미 인쇄되었습니다.
 다시 인쇄하시겠습니까?</source>
         <translation>The label for serial number %1 has already been printed.
 Print it again?</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="292"/>
+        <location filename="../HostWindow.cpp" line="293"/>
         <source>예</source>
         <translation>Yes</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="293"/>
+        <location filename="../HostWindow.cpp" line="294"/>
         <source>아니요</source>
         <translation>No</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="316"/>
+        <location filename="../HostWindow.cpp" line="317"/>
         <source>인쇄 안 함</source>
         <translation>Not printed</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="316"/>
+        <location filename="../HostWindow.cpp" line="317"/>
         <source>모델을 먼저 고르십시오</source>
         <translation>Choose a model first</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="399"/>
-        <location filename="../HostWindow.cpp" line="402"/>
-        <location filename="../HostWindowState.cpp" line="136"/>
+        <location filename="../HostWindow.cpp" line="400"/>
+        <location filename="../HostWindow.cpp" line="403"/>
+        <location filename="../HostWindowState.cpp" line="139"/>
         <source>정상</source>
         <translation>OK</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="402"/>
+        <location filename="../HostWindow.cpp" line="403"/>
         <source>실패</source>
         <translation>Failed</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="404"/>
+        <location filename="../HostWindow.cpp" line="405"/>
         <source> (재인쇄)</source>
         <translation> (reprint)</translation>
     </message>
     <message>
-        <location filename="../HostWindow.cpp" line="447"/>
+        <location filename="../HostWindow.cpp" line="448"/>
         <source>오늘: 정상 %1 / 실패 %2   근무조 (%3부터): 정상 %4 / 실패 %5</source>
         <translation>Today: %1 OK / %2 failed   Shift (since %3): %4 OK / %5 failed</translation>
     </message>
     <message>
-        <location filename="../HostWindowState.cpp" line="41"/>
+        <location filename="../HostWindowState.cpp" line="44"/>
         <source>열 수 없음 (코드 13)</source>
         <translation>Cannot open (code 13)</translation>
     </message>
     <message>
-        <location filename="../HostWindowState.cpp" line="44"/>
+        <location filename="../HostWindowState.cpp" line="47"/>
         <source>연결됨</source>
         <translation>Connected</translation>
     </message>
     <message>
-        <location filename="../HostWindowState.cpp" line="47"/>
+        <location filename="../HostWindowState.cpp" line="50"/>
         <source>연결 끊김 (코드 13): 장치가 다시 연결되면 자동으로 열립니다</source>
         <translation>Disconnected (code 13): opens again by itself when the device is reconnected</translation>
     </message>
     <message>
-        <location filename="../HostWindowState.cpp" line="50"/>
+        <location filename="../HostWindowState.cpp" line="53"/>
         <source>다시 연결됨 (%1)</source>
         <translation>Reconnected (%1)</translation>
     </message>
     <message>
-        <location filename="../HostWindowState.cpp" line="64"/>
+        <location filename="../HostWindowState.cpp" line="67"/>
         <source>파일 Korvel_DB.mdb</source>
         <translation>File Korvel_DB.mdb</translation>
     </message>
     <message>
-        <location filename="../HostWindowState.cpp" line="66"/>
+        <location filename="../HostWindowState.cpp" line="69"/>
         <source>서버 %1 (%2)</source>
         <translation>Server %1 (%2)</translation>
     </message>
     <message>
-        <location filename="../HostWindowState.cpp" line="114"/>
+        <location filename="../HostWindowState.cpp" line="117"/>
         <source>응답함</source>
         <translation>Reachable</translation>
     </message>
     <message>
-        <location filename="../HostWindowState.cpp" line="114"/>
+        <location filename="../HostWindowState.cpp" line="117"/>
         <source>응답 없음: %1</source>
         <translation>Not reachable: %1</translation>
     </message>
     <message>
-        <location filename="../HostWindowState.cpp" line="129"/>
+        <location filename="../HostWindowState.cpp" line="132"/>
         <source>상태 확인 안 함 (STATUS_CHK=False)</source>
         <translation>Status not checked (STATUS_CHK=False)</translation>
     </message>
     <message>
-        <location filename="../HostWindowState.cpp" line="138"/>
+        <location filename="../HostWindowState.cpp" line="141"/>
         <source>상태 확인 실패: </source>
         <translation>Status check failed: </translation>
     </message>

@@ -21,7 +21,8 @@ namespace kvl::database
 namespace
 {
 
-Q_LOGGING_CATEGORY(serverLog, "kvl.database.server")
+// Silent until the control's log is on, as its other categories are.
+Q_LOGGING_CATEGORY(serverLog, "kvl.database.server", QtCriticalMsg)
 
 using Clock = std::chrono::steady_clock;
 

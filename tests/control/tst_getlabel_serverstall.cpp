@@ -124,6 +124,8 @@ private:
 
 void TestGetLabelServerStall::initTestCase()
 {
+    // The reason of a stall is looked for in the control's log.
+    Korvel::setLogging(true);
     m_cluster = std::make_unique<PgCluster>();
     QVERIFY2(m_cluster->error().isEmpty(), qPrintable(m_cluster->error()));
     const database::ModelStore server = database::ModelStore::service(m_cluster->service());

@@ -4,6 +4,7 @@
 #include "tests/support/StallingProxy.h"
 #include "tests/support/WarningLog.h"
 
+#include "common/Log.h"
 #include "database/MasterSchema.h"
 #include "database/ModelStore.h"
 #include "database/Recordset.h"
@@ -289,6 +290,9 @@ void TestModelWindowServer::silentServerEndsTheLoad()
                                     QStringLiteral("sslmode=disable")});
     // The connection comes up; the path goes silent at the list's statement.
     proxy.stallAt(stall, "master");
+    // The reason is looked for in the control's log.
+    kvl::setLogging(true);
+    const auto logOff = qScopeGuard([] { kvl::setLogging(false); });
     WarningLog log;
     ServerOwner owner(service);
     Model_Manage w;

@@ -118,7 +118,6 @@ ImportReport addModels(const database::ModelStore& store, const QString& sourceN
     // refuses such a model at its insertion.
     ImportReport report;
     database::inTransaction(connection, [&] {
-        report = ImportReport();
         // The texts this import stored, with their places, to tell a repeat within the source
         // from a model that was already in the table. The store's own lookup decides what
         // counts as the same model, as it does for a label.

@@ -123,20 +123,6 @@ void openFile(database::Connection& connection, const QString& path, int mode)
 
 } // namespace
 
-QList<RepeatedModel> repeatedModels(const QString& path)
-{
-    database::Connection connection;
-    openFile(connection, path, database::adModeRead);
-    return repeatsOn(connection);
-}
-
-bool hasModelIndex(const QString& path)
-{
-    database::Connection connection;
-    openFile(connection, path, database::adModeRead);
-    return hasIndexOn(connection);
-}
-
 QString describe(const QList<RepeatedModel>& repeats)
 {
     QStringList lines;

@@ -13,14 +13,6 @@ struct RepeatedModel {
     QList<qint64> rowids;
 };
 
-// The models that the model file at path holds more than once, in the order of their first
-// rows. Throws DatabaseError.
-QList<RepeatedModel> repeatedModels(const QString& path);
-
-// Whether table Master of the model file has a unique index on Model that compares models as
-// the lookup does (NOCASE). Throws DatabaseError.
-bool hasModelIndex(const QString& path);
-
 // Gives table Master of the model file at path its unique index on Model, as a file made by
 // db init has it, so that no model can be stored twice. False when the file has it already.
 // A file that holds a model more than once is refused, with every such model and its rowids

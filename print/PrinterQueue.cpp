@@ -149,15 +149,6 @@ std::optional<QueueState> defaultQueue()
     }
 }
 
-std::optional<QueueState> namedQueue(const QString& name)
-{
-    try {
-        return requireQueue(name);
-    } catch (const render::SurfaceError&) {
-        return std::nullopt;
-    }
-}
-
 std::optional<std::pair<double, double>> reportedResolution(const QString& queue)
 {
     ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);

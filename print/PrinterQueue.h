@@ -40,7 +40,6 @@ QueueState requireDefaultQueue();
 QueueState requireQueue(const QString& name);
 // The same, nullopt for every failure.
 std::optional<QueueState> defaultQueue();
-std::optional<QueueState> namedQueue(const QString& name);
 
 // The destination that a job naming none goes to as this process chooses it (LPDEST, then
 // PRINTER unless it is "lp", then the Default line of the user's and of the system's lpoptions

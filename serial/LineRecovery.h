@@ -30,7 +30,6 @@ public:
 
     // The line was lost: starts trying. A loss while trying changes nothing.
     void start();
-    void stop() { m_timer.stop(); }
     bool isTrying() const { return m_timer.isActive(); }
 
 signals:

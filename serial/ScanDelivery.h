@@ -39,7 +39,6 @@ public:
 
     void hold();
     void release();
-    bool isHeld() const { return m_holds > 0; }
 
     // The line's device went away: a scan it had not finished is dropped; whole scans already
     // taken are still handed over.

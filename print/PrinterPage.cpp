@@ -5,7 +5,6 @@
 #include "print/PrinterQueue.h"
 #include "print/QueueDescription.h"
 #include "print/RasterHeader.h"
-#include "print/Scheduler.h"
 #include "render/PrintingSurface.h"
 
 #include <QByteArray>
@@ -262,8 +261,15 @@ PrinterPage printerPage(const QueueState& queue)
                 QStringLiteral("print queue %1 is a raw queue without a driver "
                                "(%2): it cannot print a label")
                     .arg(queue.name, model.isEmpty() ? QStringLiteral("no model") : model));
-        throw render::SurfaceError(QStringLiteral("cannot read the setup of print queue %1: %2")
-                                       .arg(queue.name, QString::fromUtf8(cupsLastErrorString())));
+        // The description comes by plain HTTP, which leaves libcups' last error as the previous
+        // request set it: the scheduler's own answer says why.
+        const auto status = http_status_t(ppd.httpStatus);
+        throw render::SurfaceError(
+            QStringLiteral("cannot read the setup of print queue %1: the print system answered "
+                           "%2 (%3)")
+                .arg(queue.name)
+                .arg(ppd.httpStatus)
+                .arg(QString::fromUtf8(httpStatus(status))));
     }
     PrinterPage page = ppdCache().with(queue.name, ppd.path, [&](ppd_file_t& file) {
         return pageOf(queue.name, file, queue.options);

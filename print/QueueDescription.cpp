@@ -66,11 +66,13 @@ QueueDescription ofClassMember(const QString& queue)
     // Kept as a fetched copy, so that the file lives as long as its parsed form may be used.
     auto file = std::make_unique<QTemporaryFile>();
     QFile fetched(description.path);
-    if (file->open() && fetched.open(QIODevice::ReadOnly))
-        file->write(fetched.readAll());
+    const bool copied = file->open() && fetched.open(QIODevice::ReadOnly) &&
+                        file->write(fetched.readAll()) == fetched.size() && file->flush();
     fetched.close();
     QFile::remove(description.path);
-    file->flush();
+    if (!copied)
+        throw render::SurfaceError(
+            QStringLiteral("no room for the setup of print queue %1").arg(queue));
     description.path = file->fileName();
     std::lock_guard lock(g_copiesMutex);
     copies()[queue] = Copy{std::move(file), 0};

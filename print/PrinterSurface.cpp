@@ -91,12 +91,12 @@ void PrinterSurface::printOnDefaultPrinter()
         throw render::SurfaceError(m_jobTimeoutProblem);
     // Without these checks a missing printer or a rejecting queue would lose the job silently,
     // and the label would count as printed.
-    const std::optional<QueueState> queue = requireDefaultQueue();
-    m_lastQueue = queue->name;
-    const QString problem = queueProblem(*queue);
+    const QueueState queue = requireDefaultQueue();
+    m_lastQueue = queue.name;
+    const QString problem = queueProblem(queue);
     if (!problem.isEmpty())
         throw render::SurfaceError(problem);
-    const PrinterPage page = printerPage(*queue);
+    const PrinterPage page = printerPage(queue);
 
     const DeviceForm form = printerDeviceForm(page);
     PrinterJob job;
@@ -115,7 +115,7 @@ void PrinterSurface::printOnDefaultPrinter()
             writer.setResolution(int(form.dpi));
             if (!writer.setPageLayout(queuePageLayout(page)))
                 throw render::SurfaceError(
-                    QStringLiteral("cannot use the page of printer %1").arg(queue->name));
+                    QStringLiteral("cannot use the page of printer %1").arg(queue.name));
             QPainter painter;
             if (!painter.begin(&writer))
                 throw render::SurfaceError(QStringLiteral("cannot start the print document"));
@@ -125,19 +125,19 @@ void PrinterSurface::printOnDefaultPrinter()
         }
         job = pdfJob(std::move(pdf), copies());
     }
-    job.options = queueJobOptions(queue->options, page.media);
+    job.options = queueJobOptions(queue.options, page.media);
     if (m_handOver) {
-        m_handOver(queue->name, job, documentName());
+        m_handOver(queue.name, job, documentName());
         return;
     }
-    const int id = submitPrinterJob(queue->name, job, documentName());
+    const int id = submitPrinterJob(queue.name, job, documentName());
     m_lastJobId = id;
     if (m_jobTimeout <= std::chrono::milliseconds::zero())
         return;
     // Taken by the scheduler is not printed: a printer that is off or takes no data leaves the
     // job waiting, to print whenever the printer comes back.
     const JobEnd end = followJob(schedulerConnection(), id, m_jobTimeout);
-    const QString unfinished = jobEndProblem(queue->name, id, m_jobTimeout, end);
+    const QString unfinished = jobEndProblem(queue.name, id, m_jobTimeout, end);
     if (!unfinished.isEmpty())
         throw render::SurfaceError(unfinished);
 }

@@ -1,6 +1,8 @@
 #include "CommandLine.h"
 
+#include "common/FolderFiles.h"
 #include "common/Version.h"
+#include "settings/IniFile.h"
 
 #include <cstdio>
 
@@ -125,6 +127,14 @@ int failed(const std::exception& e)
 {
     err() << "kvllabel: " << e.what() << "\n";
     return 1;
+}
+
+database::ModelStore lineStore(const QString& folder)
+{
+    const QString ini = iniFilePath(folder);
+    return database::ModelStore::forFolder(folder, [&ini](const QString& key) {
+        return settings::GetIniValue(QStringLiteral("Database"), key, ini);
+    });
 }
 
 } // namespace kvl::tools

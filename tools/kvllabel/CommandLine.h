@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/ModelStore.h"
 #include "modeltools/ModelImport.h"
 
 #include <QCommandLineParser>
@@ -59,6 +60,10 @@ void listLeftOut(const QList<modeltools::LeftOutModel>& leftOut, const QString& 
 // Writes model rows on standard output, one a line, the values apart by tabs; returns the exit
 // status of success.
 int listRows(const QList<QStringList>& rows);
+
+// The model store that section [Database] of the folder's info.ini names, read now. Throws
+// database::DatabaseError for a Driver or Service that names no usable store.
+database::ModelStore lineStore(const QString& folder);
 
 // Says on standard error why a command failed; returns the exit status of a failed command.
 int failed(const std::exception& e);

@@ -2,6 +2,7 @@
 
 #include "CommandLine.h"
 #include "DbServerCommands.h"
+#include "FailureReport.h"
 
 #include "JetCommands.h"
 #include "JournalCommands.h"
@@ -28,36 +29,6 @@ namespace kvl::tools
 {
 namespace
 {
-
-// Every failure of the control on stderr as "kvllabel: CODE: REASON", each once: a code that
-// the print job raises and the request raises again is one failure.
-class FailureReport
-{
-public:
-    explicit FailureReport(Korvel& control)
-    {
-        QObject::connect(&control, &Korvel::failed,
-                         [this](const QString& code, const QString& reason) {
-                             const QString line = code + QStringLiteral(": ") + reason;
-                             if (m_lines.contains(line))
-                                 return;
-                             m_lines << line;
-                             if (m_quiet)
-                                 return;
-                             out().flush();
-                             err() << "kvllabel: " << line << "\n";
-                             err().flush();
-                         });
-    }
-    // While quiet, failures are noted but not printed (the scanner line, which printing does
-    // not need).
-    void setQuiet(bool quiet) { m_quiet = quiet; }
-    void forget() { m_lines.clear(); }
-
-private:
-    QStringList m_lines;
-    bool m_quiet = false;
-};
 
 // The forms of every command, one a line; a command's --help tells those that begin with its
 // name.
@@ -314,12 +285,8 @@ int status(const QStringList& given)
 // The window reports a model file that is not there only as one that it cannot open: name it.
 void noteMissingModelFile(const QString& folder)
 {
-    const QString ini = iniFilePath(folder);
     try {
-        const database::ModelStore store =
-            database::ModelStore::forFolder(folder, [&ini](const QString& key) {
-                return settings::GetIniValue(QStringLiteral("Database"), key, ini);
-            });
+        const database::ModelStore store = lineStore(folder);
         if (store.isFile() && !QFileInfo(store.location()).isFile())
             err() << "kvllabel: there is no model database " << store.location()
                   << "; make one with:\n  kvllabel db init " << folder << "\n";

@@ -2,6 +2,7 @@
 
 #include "CommandLine.h"
 #include "JetCommands.h"
+#include "common/ErrorCode.h"
 #include "database/ModelStore.h"
 #include "database/ServerWatch.h"
 #include "modeltools/ModelFile.h"
@@ -21,7 +22,7 @@ int usage()
 // A server that stopped answering is told as the control tells it: code 16 and the reason.
 int stalled(const QString& reason)
 {
-    err() << "kvllabel: 16: " << reason << "\n";
+    err() << "kvllabel: " << codeText(ErrorCode::Database) << ": " << reason << "\n";
     err().flush();
     return 1;
 }

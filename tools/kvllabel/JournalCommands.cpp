@@ -1,6 +1,7 @@
 #include "JournalCommands.h"
 
 #include "CommandLine.h"
+#include "FailureReport.h"
 #include "control/Journal.h"
 #include "control/Korvel.h"
 #include "database/ModelStore.h"
@@ -65,14 +66,6 @@ void writeRow(const QStringList& fields, bool csv)
     for (const QString& field : fields)
         written << (csv ? csvField(field) : tabField(field));
     out() << written.join(csv ? QLatin1Char(',') : QLatin1Char('\t')) << "\n";
-}
-
-database::ModelStore lineStore(const QString& folder)
-{
-    const QString ini = iniFilePath(folder);
-    return database::ModelStore::forFolder(folder, [&ini](const QString& key) {
-        return settings::GetIniValue(QStringLiteral("Database"), key, ini);
-    });
 }
 
 int usageOfJournal()
@@ -169,18 +162,9 @@ int runReprint(const QStringList& args)
     control.setSetPath(args[1]);
     Korvel::setLogging(true);
     control.setPrintingSurface(std::move(surface));
-    QStringList codes, told;
+    QStringList codes;
     QObject::connect(&control, &Korvel::OnErrNumber, [&codes](QString& code) { codes << code; });
-    QObject::connect(&control, &Korvel::failed,
-                     [&told](const QString& code, const QString& reason) {
-                         const QString line = code + QStringLiteral(": ") + reason;
-                         if (told.contains(line))
-                             return;
-                         told << line;
-                         out().flush();
-                         err() << "kvllabel: " << line << "\n";
-                         err().flush();
-                     });
+    const FailureReport failures(control);
     QString answer;
     try {
         answer = control.reprint(args[2], qty);

@@ -320,6 +320,17 @@ void Connection::openServer(const QString& service)
                                 .arg(service, failure));
 }
 
+void throwStatementFailed(Connection& connection, const QString& what, const QSqlError& error)
+{
+    connection.dropServerLinkAtClose();
+    if (const QString stall = connection.stallReason(); !stall.isEmpty())
+        throw DatabaseError(stall);
+    const QString text = QStringLiteral("%1: %2").arg(what, error.text());
+    if (isDuplicateKey(error))
+        throw DuplicateKeyError(text);
+    throw DatabaseError(text);
+}
+
 bool isDuplicateKey(const QSqlError& error)
 {
     // SQLite's extended codes for a unique index and a primary key, and the server's SQLSTATE.
@@ -338,13 +349,8 @@ void Connection::execute(const QString& sql)
     if (!m_open)
         throw DatabaseError(QStringLiteral("The connection is not open."));
     QSqlQuery query(database());
-    if (!query.exec(sql)) {
-        dropServerLinkAtClose();
-        const QString stall = stallReason();
-        throw DatabaseError(
-            stall.isEmpty() ? QStringLiteral("Statement failed: %1").arg(query.lastError().text())
-                            : stall);
-    }
+    if (!query.exec(sql))
+        throwStatementFailed(*this, QStringLiteral("Statement failed"), query.lastError());
 }
 
 void Connection::BeginTrans()

@@ -55,6 +55,14 @@ public:
 // Whether a failed statement was refused by a unique index, on either engine.
 bool isDuplicateKey(const QSqlError& error);
 
+class Connection;
+// After a statement on connection failed: a server connection may be left in a state of its
+// own, so it is given up at the next Close, and the next Open connects afresh. Throws the
+// answer bound's reason when the bound ended the connection, else "WHAT: the driver's text"
+// (DuplicateKeyError for a model the unique index refused).
+[[noreturn]] void throwStatementFailed(Connection& connection, const QString& what,
+                                       const QSqlError& error);
+
 // A connection to the model database file, or to the model server of a libpq service.
 // Opening never creates a missing file; a file that is not a database, or that stays locked
 // beyond the busy wait (fileBusyWait unless set otherwise), fails to open. The server's

@@ -13,19 +13,6 @@ namespace kvl::database
 namespace
 {
 
-// A failed statement may leave the server connection in a state of its own; the next Open
-// connects afresh. When the answer bound ended it, that is the reason told.
-[[noreturn]] void throwFailed(const QSqlError& error, Connection& connection)
-{
-    connection.dropServerLinkAtClose();
-    if (const QString stall = connection.stallReason(); !stall.isEmpty())
-        throw DatabaseError(stall);
-    const QString text = QStringLiteral("Statement failed: %1").arg(error.text());
-    if (isDuplicateKey(error))
-        throw DuplicateKeyError(text);
-    throw DatabaseError(text);
-}
-
 DatabaseError noCurrentRecord()
 {
     return DatabaseError(
@@ -69,15 +56,12 @@ void Recordset::Open(const QString& sql, Connection& connection, int cursorType,
         // (a table's creation, say) runs as it is.
         if (values.isEmpty()) {
             if (!query.exec(sql))
-                throwFailed(query.lastError(), connection);
+                throwStatementFailed(connection, QStringLiteral("Statement failed"),
+                                     query.lastError());
         } else {
-            if (!query.prepare(sql)) {
-                connection.dropServerLinkAtClose();
-                if (const QString stall = connection.stallReason(); !stall.isEmpty())
-                    throw DatabaseError(stall);
-                throw DatabaseError(
-                    QStringLiteral("Statement rejected: %1").arg(query.lastError().text()));
-            }
+            if (!query.prepare(sql))
+                throwStatementFailed(connection, QStringLiteral("Statement rejected"),
+                                     query.lastError());
             for (const QVariant& value : values) {
                 // An empty box may hand over a null text; it is stored as an empty text,
                 // never as a null column.
@@ -87,7 +71,8 @@ void Recordset::Open(const QString& sql, Connection& connection, int cursorType,
                     query.addBindValue(value);
             }
             if (!query.exec())
-                throwFailed(query.lastError(), connection);
+                throwStatementFailed(connection, QStringLiteral("Statement failed"),
+                                     query.lastError());
         }
         returnsRows = query.isSelect();
         if (returnsRows) {
@@ -105,13 +90,9 @@ void Recordset::Open(const QString& sql, Connection& connection, int cursorType,
                 }
                 rows.push_back(std::move(row));
             }
-            if (query.lastError().isValid()) {
-                connection.dropServerLinkAtClose();
-                if (const QString stall = connection.stallReason(); !stall.isEmpty())
-                    throw DatabaseError(stall);
-                throw DatabaseError(
-                    QStringLiteral("Reading the result failed: %1").arg(query.lastError().text()));
-            }
+            if (query.lastError().isValid())
+                throwStatementFailed(connection, QStringLiteral("Reading the result failed"),
+                                     query.lastError());
         }
         // Releasing the statement now keeps no lock on the file while the rows are read.
         query.finish();

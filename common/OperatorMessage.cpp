@@ -60,13 +60,12 @@ QString codeMeaning(const QString& code)
             return QStringLiteral("the label could not be laid out or printed");
         }
     }
+    const std::optional<QList<PrinterCondition>> conditions = conditionListFromText(code);
+    if (!conditions)
+        return QString();
     QStringList words;
-    for (const QString& number : code.split(QLatin1Char(','))) {
-        const std::optional<PrinterCondition> condition = conditionFromText(number);
-        if (!condition)
-            return QString();
-        words << conditionWords(*condition);
-    }
+    for (const PrinterCondition condition : *conditions)
+        words << conditionWords(condition);
     return QStringLiteral("printer reports ") + words.join(QStringLiteral(", "));
 }
 

@@ -61,4 +61,16 @@ QString conditionListText(const QList<PrinterCondition>& conditions)
     return numbers.join(QLatin1Char(','));
 }
 
+std::optional<QList<PrinterCondition>> conditionListFromText(const QString& text)
+{
+    QList<PrinterCondition> conditions;
+    for (const QString& number : text.split(QLatin1Char(','))) {
+        const std::optional<PrinterCondition> condition = conditionFromText(number);
+        if (!condition)
+            return std::nullopt;
+        conditions << *condition;
+    }
+    return conditions;
+}
+
 } // namespace kvl

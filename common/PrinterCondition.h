@@ -34,4 +34,7 @@ QString conditionWords(PrinterCondition condition);
 // ("1,5"); "" for none.
 QString conditionListText(const QList<PrinterCondition>& conditions);
 
+// The conditions of such a list, in its order; nothing when any part is not a condition.
+std::optional<QList<PrinterCondition>> conditionListFromText(const QString& text);
+
 } // namespace kvl

@@ -63,13 +63,12 @@ QString codeWords(const QString& code)
             return QCoreApplication::translate("StationWords", "라벨 인쇄 실패");
         }
     }
+    const std::optional<QList<PrinterCondition>> conditions = conditionListFromText(code);
+    if (!conditions)
+        return QString();
     QStringList words;
-    for (const QString& number : code.split(QLatin1Char(','))) {
-        const std::optional<PrinterCondition> condition = conditionFromText(number);
-        if (!condition)
-            return QString();
-        words << stationWords(*condition);
-    }
+    for (const PrinterCondition condition : *conditions)
+        words << stationWords(condition);
     return words.join(QStringLiteral(", "));
 }
 

@@ -1,5 +1,7 @@
 #include "print/JobFollow.h"
 
+#include "print/IppRequest.h"
+
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QStringList>
@@ -20,32 +22,6 @@ using Clock = std::chrono::steady_clock;
 // The longest the host's events wait between two yields while a poll is due later.
 constexpr std::chrono::milliseconds YieldSlice{1};
 
-struct IppResponse {
-    ipp_t* ipp = nullptr;
-    explicit IppResponse(ipp_t* response) : ipp(response) {}
-    ~IppResponse() { ippDelete(ipp); }
-    IppResponse(const IppResponse&) = delete;
-    IppResponse& operator=(const IppResponse&) = delete;
-
-    QString text(const char* name) const
-    {
-        ipp_attribute_t* attribute = ipp ? ippFindAttribute(ipp, name, IPP_TAG_ZERO) : nullptr;
-        return attribute ? QString::fromUtf8(ippGetString(attribute, 0, nullptr)) : QString();
-    }
-    // Every keyword of a multi-valued attribute but "none".
-    QStringList keywords(const char* name) const
-    {
-        QStringList values;
-        ipp_attribute_t* attribute = ipp ? ippFindAttribute(ipp, name, IPP_TAG_KEYWORD) : nullptr;
-        for (int i = 0; attribute && i < ippGetCount(attribute); ++i) {
-            const QString value = QString::fromUtf8(ippGetString(attribute, i, nullptr));
-            if (value != QLatin1String("none"))
-                values << value;
-        }
-        return values;
-    }
-};
-
 struct JobStatus {
     // The scheduler answered with the job's state.
     bool known = false;
@@ -55,24 +31,6 @@ struct JobStatus {
     QString printerUri; // job-printer-uri
     QString error;      // why the scheduler did not tell
 };
-
-// A request on one job or one queue (uriName "job-uri" or "printer-uri").
-ipp_t* newRequest(ipp_op_t operation, const char* uriName, const char* uri)
-{
-    ipp_t* request = ippNewRequest(operation);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, uriName, nullptr, uri);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
-                 cupsUser());
-    return request;
-}
-
-ipp_t* newJobRequest(ipp_op_t operation, int jobId)
-{
-    char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
-                     "/jobs/%d", jobId);
-    return newRequest(operation, "job-uri", uri);
-}
 
 JobStatus askJob(http_t* scheduler, int jobId)
 {

@@ -1,5 +1,7 @@
 #include "print/PrinterJob.h"
 
+#include "print/IppRequest.h"
+
 #include "print/PrinterPage.h"
 #include "print/RasterHeader.h"
 #include "print/Scheduler.h"
@@ -159,13 +161,7 @@ int submitPrinterJob(const QString& queue, const PrinterJob& job, const QString&
 
     // One Print-Job request with the document: one exchange with the scheduler instead of a
     // job and a document request.
-    ipp_t* request = ippNewRequest(IPP_OP_PRINT_JOB);
-    char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
-                     "/printers/%s", name.constData());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
-                 cupsUser());
+    ipp_t* request = newQueueRequest(IPP_OP_PRINT_JOB, queue);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr,
                  title.toUtf8().constData());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,

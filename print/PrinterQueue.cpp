@@ -1,5 +1,7 @@
 #include "print/PrinterQueue.h"
 
+#include "print/IppRequest.h"
+
 #include "print/Scheduler.h"
 #include "render/PrintingSurface.h"
 
@@ -151,20 +153,15 @@ std::optional<QueueState> defaultQueue()
 
 std::optional<std::pair<double, double>> reportedResolution(const QString& queue)
 {
-    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
-                     "/printers/%s", queue.toUtf8().constData());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ipp_t* request = newQueueRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, queue);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
                  "printer-resolution-default");
-    std::unique_ptr<ipp_t, decltype(&ippDelete)> response(
-        cupsDoRequest(schedulerConnection(), request, "/"), ippDelete);
-    if (!response && schedulerFellSilent())
+    const IppResponse response(cupsDoRequest(schedulerConnection(), request, "/"));
+    if (!response.ipp && schedulerFellSilent())
         throw render::SurfaceError(schedulerSilence());
     ipp_attribute_t* attribute =
-        response
-            ? ippFindAttribute(response.get(), "printer-resolution-default", IPP_TAG_RESOLUTION)
+        response.ipp
+            ? ippFindAttribute(response.ipp, "printer-resolution-default", IPP_TAG_RESOLUTION)
             : nullptr;
     if (!attribute)
         return std::nullopt;

@@ -114,10 +114,7 @@ QString chosenDestination()
         if (!user.isEmpty())
             return user;
     }
-    const QByteArray serverRoot = qgetenv("CUPS_SERVERROOT");
-    return defaultLineOf(
-        (serverRoot.isEmpty() ? QStringLiteral("/etc/cups") : QFile::decodeName(serverRoot)) +
-        QStringLiteral("/lpoptions"));
+    return defaultLineOf(serverRoot() + QStringLiteral("/lpoptions"));
 }
 
 QueueState requireDefaultQueue()

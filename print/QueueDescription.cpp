@@ -44,9 +44,7 @@ QString localFile(const QString& queue)
     const QByteArray server = cupsServer();
     if (!server.startsWith('/') && server != "localhost")
         return QString();
-    const QByteArray root = qgetenv("CUPS_SERVERROOT");
-    const QString path = (root.isEmpty() ? QStringLiteral("/etc/cups") : QFile::decodeName(root)) +
-                         QStringLiteral("/ppd/") + queue + QStringLiteral(".ppd");
+    const QString path = serverRoot() + QStringLiteral("/ppd/") + queue + QStringLiteral(".ppd");
     const QFileInfo info(path);
     return info.isFile() && info.isReadable() ? path : QString();
 }

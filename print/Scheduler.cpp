@@ -3,6 +3,7 @@
 #include "render/PrintingSurface.h"
 
 #include <QByteArray>
+#include <QFile>
 
 #include <cups/cups.h>
 
@@ -109,6 +110,12 @@ bool schedulerFellSilent()
     if (silent)
         connection.close();
     return silent;
+}
+
+QString serverRoot()
+{
+    const QByteArray root = qgetenv("CUPS_SERVERROOT");
+    return root.isEmpty() ? QStringLiteral("/etc/cups") : QFile::decodeName(root);
 }
 
 } // namespace kvl::print

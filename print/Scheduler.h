@@ -32,4 +32,8 @@ QString schedulerSilence();
 // The scheduler as this process reaches it: a socket path, or host:port.
 QString schedulerName();
 
+// The print system's folder of settings on this machine, as libcups finds it: CUPS_SERVERROOT,
+// else /etc/cups.
+QString serverRoot();
+
 } // namespace kvl::print

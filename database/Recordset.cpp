@@ -189,8 +189,7 @@ void openModelQuery(Connection& connection, Recordset& recordset, const QString&
     openModelQuery(connection, recordset, ModelStore::file(path), sql, values);
 }
 
-void openModelQuery(Connection& connection, Recordset& recordset, const ModelStore& store,
-                    const QString& sql, const QVariantList& values)
+void openModelConnection(Connection& connection, Recordset& recordset, const ModelStore& store)
 {
     if (connection.State() == adStateOpen)
         connection.Close();
@@ -200,6 +199,12 @@ void openModelQuery(Connection& connection, Recordset& recordset, const ModelSto
     connection.setMode(adModeReadWrite);
     connection.setBusyWait(store.busyWait());
     connection.Open(QString(), QString(), QString(), -1);
+}
+
+void openModelQuery(Connection& connection, Recordset& recordset, const ModelStore& store,
+                    const QString& sql, const QVariantList& values)
+{
+    openModelConnection(connection, recordset, store);
     recordset.Open(sql, connection, adOpenStatic, adLockOptimistic, -1, values);
 }
 

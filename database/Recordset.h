@@ -82,5 +82,8 @@ void openModelQuery(Connection& connection, Recordset& recordset, const QString&
 // The same on the file or the server of a line's model store, with the store's busy wait.
 void openModelQuery(Connection& connection, Recordset& recordset, const ModelStore& store,
                     const QString& sql, const QVariantList& values = QVariantList());
+// Its first part: closes the connection, then the recordset, and opens the connection on the
+// store read/write, for statements of the caller's own.
+void openModelConnection(Connection& connection, Recordset& recordset, const ModelStore& store);
 
 } // namespace kvl::database

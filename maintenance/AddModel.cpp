@@ -9,14 +9,7 @@ namespace kvl::maintenance
 bool addModelOnce(database::Connection& connection, database::Recordset& duplicates,
                   const database::ModelStore& store, const QVariantList& values)
 {
-    if (connection.State() == database::adStateOpen)
-        connection.Close();
-    if (duplicates.State() == database::adStateOpen)
-        duplicates.Close();
-    connection.setConnectionString(store.connectionString());
-    connection.setMode(database::adModeReadWrite);
-    connection.setBusyWait(store.busyWait());
-    connection.Open(QString(), QString(), QString(), -1);
+    database::openModelConnection(connection, duplicates, store);
     bool inserted = false;
     // On the file the transaction takes the write lock before the test.
     database::inTransaction(connection, [&] {

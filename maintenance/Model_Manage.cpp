@@ -130,35 +130,30 @@ bool Model_Manage::runOnStore(const QString& path,
                               const std::function<QString(database::Dialect)>& sqlFor,
                               const QVariantList& values)
 {
-    try {
-        const ModelOwner* owner = ownerControl();
-        const database::ModelStore store =
-            owner ? owner->modelStore().at(path) : database::ModelStore::file(path);
+    return onStore(path, [&](const database::ModelStore& store) {
         database::openModelQuery(m_adoDs2, m_adoRS2, store, sqlFor(store.dialect()), values);
-        return true;
-    } catch (const database::DuplicateKeyError& e) {
-        // Another line stored the same model between the duplicate test and this insert.
-        report(codeText(ErrorCode::DuplicateModel), QString::fromUtf8(e.what()));
-        return false;
-    } catch (const std::exception& e) {
-        m_formErrNum = codeText(ErrorCode::WindowDatabase);
-        report(m_formErrNum, QString::fromUtf8(e.what()));
-        return false;
-    }
+    });
 }
 
 bool Model_Manage::addOnStore(const QString& path)
 {
-    try {
-        if (m_adoRS2.State() == database::adStateOpen)
-            m_adoRS2.Close();
-        const ModelOwner* owner = ownerControl();
-        const database::ModelStore store =
-            owner ? owner->modelStore().at(path) : database::ModelStore::file(path);
+    // Closed first, so that a store that cannot be had leaves no earlier rows open.
+    if (m_adoRS2.State() == database::adStateOpen)
+        m_adoRS2.Close();
+    return onStore(path, [this](const database::ModelStore& store) {
         addModelOnce(m_adoDs2, m_adoRS2, store, boxValues(0));
+    });
+}
+
+bool Model_Manage::onStore(const QString& path,
+                           const std::function<void(const database::ModelStore&)>& work)
+{
+    try {
+        const ModelOwner* owner = ownerControl();
+        work(owner ? owner->modelStore().at(path) : database::ModelStore::file(path));
         return true;
     } catch (const database::DuplicateKeyError& e) {
-        // Another line stored the same model on the server between its test and this insert.
+        // Another line stored the same model between the duplicate test and this insert.
         report(codeText(ErrorCode::DuplicateModel), QString::fromUtf8(e.what()));
         return false;
     } catch (const std::exception& e) {

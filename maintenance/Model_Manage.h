@@ -134,6 +134,9 @@ private:
     // as runOnStore reports; the duplicate test's rows stay in adoRS2. False when it failed:
     // adoRS2 is then open only when the test ran and the insert failed.
     bool addOnStore(const QString& path);
+    // Runs work on the store of path (the owner's, else the file), reporting its failure:
+    // "17" for a model the unique index refused, else the window's "15". False when it failed.
+    bool onStore(const QString& path, const std::function<void(const database::ModelStore&)>& work);
     void report(const QString& code, const QString& reason = QString());
     // Runs one handler of the window as one operator action: nothing it throws escapes.
     void run(const std::function<void()>& handler);

@@ -137,7 +137,8 @@ QSqlDatabase Journal::open()
             db.setDatabaseName(journalFilePath(m_folder));
             // A line's other station or a listing may be writing: wait a moment, not the
             // driver's five seconds on the user-interface thread.
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=1000"));
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1")
+                                     .arg(qint64(database::fileBusyWait.count())));
         }
         db = QSqlDatabase::database(m_name, false);
         if (!db.isOpen()) {

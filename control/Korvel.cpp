@@ -368,10 +368,10 @@ QString Korvel::GetLabel(QString& Model, QString& ScanData, qint16& PrnQTY, QStr
             for (int i = 0; i < n; ++i) {
                 const QVariant value = rs.Value(i);
                 if (value.isNull()) {
-                    setLastFailure(QStringLiteral("column %1 of model %2 holds no value")
-                                       .arg(rs.FieldName(i), Model));
-                    throw NullFieldError("column " + rs.FieldName(i).toStdString() + " of model " +
-                                         Model.toStdString() + " holds no value");
+                    const QString why = QStringLiteral("column %1 of model %2 holds no value")
+                                            .arg(rs.FieldName(i), Model);
+                    setLastFailure(why);
+                    throw NullFieldError(why.toStdString());
                 }
                 modelFields << value.toString();
             }
